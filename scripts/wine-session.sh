@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs a command (normally ctest) as one Wine session: the project's own prefix, a persistent
+# wineserver for the whole run (a program then starts in well under a second), and a private Xvfb
+# display at 1920x1080x24 for the tests that draw. Afterwards the wineserver and the display are
+# stopped, whatever the command's outcome; the command's exit code is returned.
+set -u
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+[ $# -gt 0 ] || die "usage: wine-session.sh COMMAND [ARGS...]"
+
+orbelle_ensure_prefix || die "no Wine prefix"
+
+xvfb_pid=
+cleanup() {
+  timeout 30 wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A free display number of our own; never the user's display.
+unset WAYLAND_DISPLAY
+for n in $(seq 91 140); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -e "/tmp/.X11-unix/X$n" ]; then
+    export DISPLAY=":$n"
+    break
+  fi
+  xvfb_pid=
+done
+[ -n "$xvfb_pid" ] || die "could not start Xvfb"
+
+wineserver -p || die "could not start the wineserver"
+# The first Wine program of a session starts Wine's own service processes, which inherit its
+# standard handles and live as long as the wineserver. Start them here with /dev/null, or a caller
+# that reads a test's output through a pipe would wait for them.
+timeout 120 "$ORBELLE_WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1 || die "Wine does not start"
+"$@"
