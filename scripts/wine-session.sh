@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
 # Runs a command (normally ctest) as one Wine session: the project's own prefix, a persistent
 # wineserver for the whole run (a program then starts in well under a second), and a private Xvfb
-# display at 1920x1080x24 for the tests that draw. Afterwards the wineserver and the display are
-# stopped, whatever the command's outcome; the command's exit code is returned.
+# display at 1920x1080x24 for the tests that draw. Afterwards the display is stopped, and the
+# wineserver too unless another session still uses the prefix, whatever the command's outcome; the
+# command's exit code is returned.
+#
+# Sessions on one prefix may overlap (several test runs of one developer): each holds a shared lock
+# for its whole run, and only the one that can turn it into an exclusive lock at the end stops the
+# wineserver.
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 [ $# -gt 0 ] || die "usage: wine-session.sh COMMAND [ARGS...]"
 
 orbelle_ensure_prefix || die "no Wine prefix"
 
+session_lock=$ORBELLE_CACHE/wine-$ORBELLE_ARCH.session
+exec 8>"$session_lock"
+flock -s 8
+
 xvfb_pid=
 cleanup() {
-  timeout 30 wineserver -k >/dev/null 2>&1 || true
+  exec 8>&-
+  if exec 8>"$session_lock" && flock -n -x 8; then
+    timeout 30 wineserver -k >/dev/null 2>&1 || true
+  fi
+  exec 8>&-
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
   return 0
@@ -38,9 +51,11 @@ for n in $(seq 91 140); do
 done
 [ -n "$xvfb_pid" ] || die "could not start Xvfb"
 
-wineserver -p || die "could not start the wineserver"
+# The session lock (fd 8) must not be inherited: a wineserver or a test holding it would keep the
+# lock shared after this session ends.
+wineserver -p 8>&- 2>/dev/null  # fails harmlessly when another session's wineserver runs
 # The first Wine program of a session starts Wine's own service processes, which inherit its
 # standard handles and live as long as the wineserver. Start them here with /dev/null, or a caller
 # that reads a test's output through a pipe would wait for them.
-timeout 120 "$ORBELLE_WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1 || die "Wine does not start"
-"$@"
+timeout 120 "$ORBELLE_WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1 8>&- || die "Wine does not start"
+"$@" 8>&-

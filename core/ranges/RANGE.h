@@ -45,8 +45,6 @@ struct TRANGE2 {
   virtual void SetEnd2(U end) { length2 = end - start2; }
 };
 
-#pragma GCC diagnostic pop
-
 // Signed 64-bit start and length. The unset value (all bits set, -1) as a length means "to the end
 // of the source".
 struct RANGE : TRANGE<int64_t> {
@@ -62,3 +60,5 @@ struct SAMPLERANGE : RANGE {
 struct BYTERANGE : RANGE {
   using RANGE::RANGE;
 };
+
+#pragma GCC diagnostic pop

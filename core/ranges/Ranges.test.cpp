@@ -14,10 +14,15 @@ TEST(Range, SetEndBelowStartGivesNegativeLengthAndEndRoundTrips) {
   EXPECT_EQ(r.End(), 400);
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+struct FixedEnd : BYTERANGE {
+  int64_t End() const override { return 7; }
+};
+#pragma GCC diagnostic pop
+
 TEST(Range, EndIsVirtualThroughTheBase) {
-  struct Clamped : BYTERANGE {
-    int64_t End() const override { return 7; }
-  } c;
+  FixedEnd c;
   const RANGE& base = c;
   EXPECT_EQ(base.End(), 7);
 }
