@@ -77,6 +77,11 @@ std::string FormatString(const char* format, ...) {
   return result;
 }
 
+std::string FormatStringV(const char* format, va_list args) {
+  if (!format) return {};
+  return VFormatString(format, args);
+}
+
 std::wstring FormatWide(const wchar_t* format, ...) {
   if (!format) return {};
   va_list args;

@@ -14,6 +14,7 @@
 // format the runtime rejects gives an empty string.
 //
 // Threads: any thread; nothing is shared.
+#include <cstdarg>
 #include <string>
 
 #if defined(__MINGW32__)
@@ -28,6 +29,8 @@
 
 // Any length; texts below 8192 bytes are formatted once.
 std::string FormatString(const char* format, ...) ORBELLE_PRINTF_FORMAT(1, 2);
+// The same for the arguments of a caller's own variadic function.
+std::string FormatStringV(const char* format, va_list args) ORBELLE_PRINTF_FORMAT(1, 0);
 
 // Any length; texts below 8192 characters are formatted once.
 std::wstring FormatWide(const wchar_t* format, ...);

@@ -2,6 +2,7 @@
 #include "xml3/XMLContent.h"
 
 #include "text/Base64.h"
+#include "text/TextFormat.h"
 #include "text/Utf8Text.h"
 
 #include <cstdarg>
@@ -19,27 +20,6 @@ std::string TrimLayout(const std::string& s) {
   while (b < e && IsTrimmed(s[b])) ++b;
   while (e > b && IsTrimmed(s[e - 1])) --e;
   return s.substr(b, e - b);
-}
-
-// printf into an owned string, measured first so that no length is ever cut.
-std::string VFormat(const char* format, va_list args) {
-  char small[256];
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(small, sizeof small, format, args);
-  if (n < 0) {
-    va_end(again);
-    return std::string();
-  }
-  if (static_cast<size_t>(n) < sizeof small) {
-    va_end(again);
-    return std::string(small, static_cast<size_t>(n));
-  }
-  std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(out.data(), out.size(), format, again);
-  va_end(again);
-  out.resize(static_cast<size_t>(n));
-  return out;
 }
 
 }  // namespace
@@ -150,7 +130,7 @@ void XMLVariable::SetValueFloat(float v) { SetFormattedValue("%f", static_cast<d
 void XMLVariable::SetFormattedValue(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  value_ = VFormat(format ? format : "", args);
+  value_ = FormatStringV(format ? format : "", args);
   va_end(args);
 }
 
@@ -162,19 +142,21 @@ void XMLVariable::SetBinaryValue(const void* data, size_t size) {
   value_ = Base64Encode(data, size, true);
 }
 
+// Scanned by mingw-w64's C99 scanf by name, as the text library formats: "%llu" and "%i" then
+// mean the same whatever the C runtime underneath.
 int32_t XMLVariable::GetValueInt(int32_t def) const {
   int v = 0;
-  return std::sscanf(value_.c_str(), "%i", &v) == 1 ? static_cast<int32_t>(v) : def;
+  return __mingw_sscanf(value_.c_str(), "%i", &v) == 1 ? static_cast<int32_t>(v) : def;
 }
 
 float XMLVariable::GetValueFloat(float def) const {
   float v = 0;
-  return std::sscanf(value_.c_str(), "%f", &v) == 1 ? v : def;
+  return __mingw_sscanf(value_.c_str(), "%f", &v) == 1 ? v : def;
 }
 
 uint64_t XMLVariable::GetValueU64(uint64_t def) const {
   unsigned long long v = 0;
-  return std::sscanf(value_.c_str(), "%llu", &v) == 1 ? static_cast<uint64_t>(v) : def;
+  return __mingw_sscanf(value_.c_str(), "%llu", &v) == 1 ? static_cast<uint64_t>(v) : def;
 }
 
 // --- the other items ---
