@@ -7,7 +7,7 @@ set -eu
 packages=(
   cmake ninja-build ccache python3 unzip coreutils util-linux
   mingw-w64 gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
-  googletest
+  googletest libz-mingw-w64-dev
   wine wine64 xvfb xauth
 )
 
