@@ -3,6 +3,7 @@
 // result tells a cancel (handled, no paths) apart from a dialog that could not run (not handled),
 // so that callers fall back to the classic dialog only in the latter case.
 #include "dispatch/ShellDialogs.h"
+#include "dispatch/ComScope.h"
 
 #include <shobjidl.h>
 
@@ -30,23 +31,6 @@ class ComRef {
 
  private:
   T* p_ = nullptr;
-};
-
-// COM for the calling thread for the duration of one call; a thread that already has COM (in
-// either apartment) keeps it as it is.
-class ComScope {
- public:
-  ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-  ~ComScope() {
-    if (SUCCEEDED(hr_)) {
-      CoUninitialize();
-    }
-  }
-
- private:
-  HRESULT hr_;
 };
 
 // The classic filter list as (description, pattern) pairs; the views point into `filter`.

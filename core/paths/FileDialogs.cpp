@@ -5,6 +5,7 @@
 #include "paths/PathsInternal.h"
 
 #include "dispatch/ShellDialogs.h"
+#include "dispatch/ComScope.h"
 
 #include <commdlg.h>
 #include <shlobj.h>
@@ -38,21 +39,6 @@ OPENFILENAMEW MakeOpenFileName(HWND owner, const wchar_t* filter, DWORD filterIn
   ofn.Flags = flags;
   return ofn;
 }
-
-class ComScope {
- public:
-  ComScope() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-  ~ComScope() {
-    if (SUCCEEDED(hr_)) {
-      CoUninitialize();
-    }
-  }
-
- private:
-  HRESULT hr_;
-};
 
 // An item list parsed from a path through the desktop folder; freed with the object.
 class ItemList {

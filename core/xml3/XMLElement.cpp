@@ -147,18 +147,10 @@ XMLElement& XMLElement::Assign(const XMLElement& other) {
 }
 
 void XMLElement::TakeOver(XMLElement& parsed) {
-  DetachChildren();
-  children_ = std::move(parsed.children_);
-  variables_ = std::move(parsed.variables_);
-  contents_ = std::move(parsed.contents_);
-  comments_ = std::move(parsed.comments_);
-  cdatas_ = std::move(parsed.cdatas_);
-  name_ = std::move(parsed.name_);
-  user_ = parsed.user_;
-  parentId_ = parsed.parentId_;
-  id_ = parsed.id_;
-  parsed.children_.clear();
-  AdoptChildren();
+  // Everything but the parent pointer: this element stays where it is held.
+  XMLElement* const holder = parent_;
+  *this = std::move(parsed);
+  parent_ = holder;
 }
 
 void XMLElement::SetFromText(const char* text) {
