@@ -46,9 +46,9 @@ std::vector<COMDLG_FILTERSPEC> FileTypesFromFilter(const wchar_t* filter) {
     if (!*p) {
       break;  // a description without a pattern ends the list
     }
-    const wchar_t* spec = p;
+    const wchar_t* pattern = p;
     p += wcslen(p) + 1;
-    types.push_back({name, spec});
+    types.push_back({name, pattern});
   }
   return types;
 }

@@ -9,6 +9,7 @@ struct State {
   std::mutex lock;
   std::shared_ptr<XML3::XML> options;
   std::wstring notice;
+  GUID recordingSubtype = kAudioSubtypeFloat;
 };
 
 State& TheState() {
@@ -18,6 +19,7 @@ State& TheState() {
 
 std::atomic<DWORD> g_mainThreadId{0};
 std::atomic<HICON> g_mainIcon{nullptr};
+std::atomic<bool> g_recordAsPcm{false};
 
 }  // namespace
 
@@ -50,4 +52,23 @@ void SetStartPageNotice(std::wstring text) {
   auto& state = TheState();
   std::lock_guard guard(state.lock);
   state.notice.swap(text);
+}
+
+GUID GetDefaultRecordingSubtype() {
+  auto& state = TheState();
+  std::lock_guard guard(state.lock);
+  return state.recordingSubtype;
+}
+
+void SetDefaultRecordingSubtype(const GUID& subtype) {
+  auto& state = TheState();
+  std::lock_guard guard(state.lock);
+  state.recordingSubtype = subtype;
+}
+
+bool GetRecordAsPcm() { return g_recordAsPcm.load(); }
+void SetRecordAsPcm(bool pcm) { g_recordAsPcm.store(pcm); }
+
+GUID GetNewTrackRecordingSubtype() {
+  return GetRecordAsPcm() ? kAudioSubtypePcm : GetDefaultRecordingSubtype();
 }

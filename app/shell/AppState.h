@@ -1,7 +1,8 @@
 #pragma once
-// Process-wide state of the application that the foundation reads: the options document, the
-// main thread id, the main icon and the start page's notice text, and the message number of the
-// save request that SaveSettings posts to the main window.
+// Process-wide state of the application that the foundation and the project model read: the
+// options document, the main thread id, the main icon and the start page's notice text, the
+// message number of the save request that SaveSettings posts to the main window, and the audio
+// subtype that new tracks record in.
 //
 // Threads: every function may be called from any thread; each value is read and replaced under
 // its own lock (or atomically). The options document itself is not locked: it is changed and
@@ -34,3 +35,19 @@ void SetMainIcon(HICON icon);
 // The notice text drawn on the start page; empty by default.
 std::wstring GetStartPageNotice();
 void SetStartPageNotice(std::wstring text);
+
+// The Media Foundation audio subtypes (MFAudioFormat_PCM, MFAudioFormat_Float) by value, so that
+// callers need not link the Media Foundation GUID library.
+inline constexpr GUID kAudioSubtypePcm = {
+    0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+inline constexpr GUID kAudioSubtypeFloat = {
+    0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+// The application's default recording subtype (kAudioSubtypeFloat until set), and the recording
+// option that switches new tracks to kAudioSubtypePcm instead.
+GUID GetDefaultRecordingSubtype();
+void SetDefaultRecordingSubtype(const GUID& subtype);
+bool GetRecordAsPcm();
+void SetRecordAsPcm(bool pcm);
+// The subtype a new track records in: kAudioSubtypePcm while the option is set, else the default.
+GUID GetNewTrackRecordingSubtype();

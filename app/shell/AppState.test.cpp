@@ -53,4 +53,15 @@ TEST(AppState, NoticeIsReadWholeWhileOtherThreadsReplaceIt) {
   SetStartPageNotice(L"");
 }
 
+TEST(AppState, NewTracksRecordInTheDefaultSubtypeUnlessPcmIsChosen) {
+  EXPECT_TRUE(IsEqualGUID(GetNewTrackRecordingSubtype(), kAudioSubtypeFloat));
+  SetRecordAsPcm(true);
+  EXPECT_TRUE(IsEqualGUID(GetNewTrackRecordingSubtype(), kAudioSubtypePcm));
+  SetRecordAsPcm(false);
+  const GUID custom = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  SetDefaultRecordingSubtype(custom);
+  EXPECT_TRUE(IsEqualGUID(GetNewTrackRecordingSubtype(), custom));
+  SetDefaultRecordingSubtype(kAudioSubtypeFloat);
+}
+
 }  // namespace

@@ -45,3 +45,5 @@ void W::RebuildMainMenu() {
     DrawMenuBar(hMainWindow);
   }
 }
+
+uint32_t GetAudioDeviceSampleRate(const W::AudioDevice& device) { return device.sampleRate; }

@@ -1,8 +1,9 @@
 #pragma once
 // W: the main window object; the first entry of the process-wide window list is also the
-// application object. Only what the foundation needs so far: the main window handle, the
-// temporary-folder setting, the lookup of the application object and the menu refresh after a
-// change of UI language.
+// application object. What the foundation and the project model need so far: the main window
+// handle, the temporary-folder setting, the lookup of the application object, the menu refresh
+// after a change of UI language, the scenes of the project with the current scene, the transport's
+// playing and recording state, and the audio device's rate and sample format.
 //
 // Two ways to make a W: the main window's creation enters its W in Windows(); code that needs the
 // application object without holding a window asks GetMain(true), which makes one process-wide W
@@ -16,14 +17,30 @@
 //   the same object.
 // - hMainWindow and tempFolder are written on the main thread (start-up, options); other threads
 //   read them.
+// - scenes, currentScene and GetCurrentAE: main thread only.
+// - playing and recording are written by the transport on the main thread and read by the audio
+//   engine, the video renderer and the model on any thread (atomics).
+// - audioDevice and sampleFormat are written when the device is (re)opened on the main thread and
+//   read by any thread while it is open.
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+class AE;
+
 class W {
  public:
+  // The state of the audio device that the engine plays through.
+  struct AudioDevice {
+    // The device's current rate, asked of the driver when the device is opened and kept here;
+    // 0 = not known (no device open).
+    uint32_t sampleRate = 0;
+  };
+
   // The main window; null while the object has no window. Receives WM_SAVESETTINGS_REQUEST.
   HWND hMainWindow = nullptr;
   // The temporary-folder setting; empty = not set (then the system temporary folder is used).
@@ -40,4 +57,23 @@ class W {
   // Called after the UI language changed. When the main window has a classic menu bar, redraws
   // it (there are no menu resources yet to rebuild it from); otherwise does nothing.
   void RebuildMainMenu();
+
+  // The current scene: when no scene is held, makes one (std::make_shared<AE>) and appends it;
+  // when there is no current scene, the first one becomes current; a scene without an owner gets
+  // this object. Never null. Defined by the project model library (core_model), which makes scenes.
+  std::shared_ptr<AE> GetCurrentAE();
+
+  // The scenes of the open project, in project order.
+  std::vector<std::shared_ptr<AE>> scenes;
+  std::shared_ptr<AE> currentScene;
+  // True while the application plays; the model then trusts its cached part lengths.
+  std::atomic<bool> playing{false};
+  // Non-zero while the application records.
+  std::atomic<uint8_t> recording{0};
+  AudioDevice audioDevice;
+  // 1 when the engine mixes 64-bit float samples, else 32-bit.
+  int32_t sampleFormat = 0;
 };
+
+// The current rate of the audio device `device`; 0 when not known. Any thread.
+uint32_t GetAudioDeviceSampleRate(const W::AudioDevice& device);

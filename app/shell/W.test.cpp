@@ -64,4 +64,16 @@ TEST(WRebuildMainMenu, KeepsTheWindowsMenuAndToleratesNoWindow) {
   DestroyWindow(window);  // destroys the attached menu too
 }
 
+TEST(WAudioDevice, RateIsUnknownUntilADeviceReportsOne) {
+  W object;
+  EXPECT_EQ(GetAudioDeviceSampleRate(object.audioDevice), 0u);
+  object.audioDevice.sampleRate = 44100;
+  EXPECT_EQ(GetAudioDeviceSampleRate(object.audioDevice), 44100u);
+  EXPECT_FALSE(object.playing.load());
+  EXPECT_EQ(object.recording.load(), 0);
+  EXPECT_EQ(object.sampleFormat, 0);
+  EXPECT_TRUE(object.scenes.empty());
+  EXPECT_EQ(object.currentScene, nullptr);
+}
+
 }  // namespace

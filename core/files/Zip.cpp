@@ -66,7 +66,6 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 1024;
 constexpr size_t kIoChunk = 256 * 1024;
 constexpr uInt kZlibChunk = 1u << 30;
-constexpr int kTempFileAttempts = 16;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -615,19 +614,10 @@ void ZipOpenFromMemory(ZipHandle& handle, const void* bytes, size_t count) noexc
   if (!bytes && count > 0) return;
   try {
     // Unshared and deleted when the archive closes (or the process ends): nobody can change the
-    // bytes behind the directory read from them, and nothing is left behind. The unique name is
-    // free again between GetTempFilePath and the creation, so another process may take it
-    // meanwhile: then ask for another.
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < kTempFileAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
-      const std::wstring path = GetTempFilePath(L"tmp", nullptr, nullptr);
-      if (path.empty()) return;
-      file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-      if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
-          GetLastError() != ERROR_ALREADY_EXISTS)
-        return;
-    }
+    // bytes behind the directory read from them, and nothing is left behind.
+    std::wstring path;
+    HANDLE file = CreateNewTempFile(L"tmp", GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, path);
     if (file == INVALID_HANDLE_VALUE) return;
     std::unique_ptr<void, FileCloser> guard(file);
     if (!WriteAt(file, 0, bytes, count)) return;

@@ -98,6 +98,14 @@ std::wstring MakeTimestampName(const wchar_t* extension);
 // Adds a file to the remembered temporary files (deleted at process exit).
 void RememberTempFile(std::wstring path);
 
+// Creates a new file (CREATE_NEW, unshared) under a name from GetTempFilePath(prefix, nullptr,
+// nullptr), so the name is remembered for deletion at exit. GetTempFilePath frees the name again
+// before it returns, so another process may take it in between: then another name is asked for,
+// up to 16 times. Returns the open handle and sets `path`, or INVALID_HANDLE_VALUE (path empty).
+// Any thread.
+HANDLE CreateNewTempFile(const wchar_t* prefix, DWORD access, DWORD flagsAndAttributes,
+                         std::wstring& path) noexcept;
+
 // ---- Shell and clipboard ----------------------------------------------------------------------
 // Opens an Explorer window (maximised) with the file selected; does nothing for a path that does
 // not exist.

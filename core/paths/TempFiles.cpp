@@ -160,3 +160,21 @@ std::wstring MakeTimestampName(const wchar_t* extension) {
   return FormatWide(L"\\%04u-%02u-%02u-%02u-%02u-%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
                     now.wMinute, now.wSecond);
 }
+
+HANDLE CreateNewTempFile(const wchar_t* prefix, DWORD access, DWORD flagsAndAttributes,
+                         std::wstring& path) noexcept {
+  constexpr int kAttempts = 16;
+  try {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      path = GetTempFilePath(prefix, nullptr, nullptr);
+      if (path.empty()) break;
+      HANDLE file = CreateFileW(path.c_str(), access, 0, nullptr, CREATE_NEW, flagsAndAttributes, nullptr);
+      if (file != INVALID_HANDLE_VALUE) return file;
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+  } catch (...) {
+  }
+  path.clear();
+  return INVALID_HANDLE_VALUE;
+}

@@ -7,10 +7,13 @@ int64_t Mul(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
 }
 
+// x % y, truncating; y = -1 gives 0 (INT64_MIN % -1 traps on x86).
+int64_t Mod(int64_t x, int64_t y) { return y == -1 ? 0 : x % y; }
+
 // Euclid on (a, b): the last non-zero divisor; its sign follows the operands (truncating %).
 int64_t Euclid(int64_t a, int64_t b) {
   while (a != 0) {
-    const int64_t r = b % a;
+    const int64_t r = Mod(b, a);
     b = a;
     a = r;
   }
@@ -25,8 +28,7 @@ FRACTION& FRACTION::Reduce() {
     return *this;
   }
   if (denominator == 0) return *this;
-  // INT64_MIN % -1 traps on x86; its remainder is 0 by definition.
-  const int64_t r = numerator == -1 ? 0 : denominator % numerator;
+  const int64_t r = Mod(denominator, numerator);
   const int64_t g = r == 0 ? numerator : Euclid(r, numerator);
   if (g == -1) {
     numerator = static_cast<int64_t>(0 - static_cast<uint64_t>(numerator));

@@ -55,7 +55,8 @@ TEST(Fraction, Reduce) {
       {{12, 18}, {2, 3}},   {{-12, -18}, {2, 3}},    {{5, 0}, {5, 0}},
       {{7, 1}, {7, 1}},     {{3, 9}, {1, 3}},        {{-1, -3}, {1, 3}},
       {{1, -1}, {-1, 1}},
-      {{INT64_MIN, 2}, {INT64_MIN / 2, 1}},
+      {{INT64_MIN, 2}, {INT64_MIN / 2, 1}}, {{INT64_MIN, -1}, {INT64_MIN, 1}},
+      {{3, INT64_MIN}, {-3, INT64_MIN}},
   };
   for (const auto& c : cases) {
     FRACTION f = c.in;

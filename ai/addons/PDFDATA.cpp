@@ -1,0 +1,4 @@
+#include "addons/PDFDATA.h"
+
+PDFDATA::PDFDATA() = default;
+PDFDATA::~PDFDATA() = default;

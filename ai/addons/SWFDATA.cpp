@@ -1,0 +1,4 @@
+#include "addons/SWFDATA.h"
+
+SWFDATA::SWFDATA() = default;
+SWFDATA::~SWFDATA() = default;

@@ -1,0 +1,4 @@
+#include "assistant/SCENEPARTDATA.h"
+
+SCENEPARTDATA::SCENEPARTDATA() = default;
+SCENEPARTDATA::~SCENEPARTDATA() = default;

@@ -1,0 +1,4 @@
+#include "shell/SCRIPTDATA.h"
+
+SCRIPTDATA::SCRIPTDATA() = default;
+SCRIPTDATA::~SCRIPTDATA() = default;

@@ -1,0 +1,1068 @@
+// XML forms of the model records kept by the snapshot undo action.
+//
+// Design notes:
+// - Readers take the constructed default for a missing attribute, so that a value which the file
+//   form leaves out (a part volume of 1.0, a track wave of 1 ...) comes back as it was.
+// - Objects held in lists are matched to their elements by identity (`g`, an effect's `clsid`):
+//   the element at position i first tries the object at position i, then the first unmatched
+//   object with the same identity, so lists holding copies with equal identities still pair up in
+//   order. Nothing is added to or taken out of a list (see ModelXml.h).
+// - Nested parts (takes, attached parts, versions, the part before rasterization) and nested
+//   tracks are written and loaded recursively; an object that already stands on the current path
+//   (a list that holds its own owner) is skipped, so a damaged structure cannot recurse without
+//   end.
+#include "model/ModelXml.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <unordered_set>
+
+#include "fxown/POINTPATH.h"
+#include "imagefx/BRUSH.h"
+#include "localization/LocalizedStrings.h"
+#include "model/AE.h"
+#include "model/AUDIODATA.h"
+#include "model/CHANNEL.h"
+#include "model/EFFX.h"
+#include "model/PART.h"
+#include "model/TRACK.h"
+#include "model/VIDEODATA.h"
+#include "text/TextFormat.h"
+#include "text/Utf8Text.h"
+
+namespace {
+
+using XML3::XMLElement;
+
+// ---- Attribute access ----
+
+bool Has(const XMLElement& element, const char* name) { return element.GetVariable(name) != nullptr; }
+
+int32_t ReadI32(const XMLElement& element, const char* name, int32_t def) {
+  const auto v = element.GetVariable(name);
+  return v ? v->GetValueInt(def) : def;
+}
+
+uint64_t ReadU64(const XMLElement& element, const char* name, uint64_t def) {
+  const auto v = element.GetVariable(name);
+  return v ? v->GetValueU64(def) : def;
+}
+
+uint32_t ReadU32(const XMLElement& element, const char* name, uint32_t def) {
+  return static_cast<uint32_t>(ReadU64(element, name, def));
+}
+
+int64_t ReadI64(const XMLElement& element, const char* name, int64_t def) {
+  const auto v = element.GetVariable(name);
+  if (!v) {
+    return def;
+  }
+  const char* text = v->GetValue().c_str();
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  return end == text ? def : static_cast<int64_t>(value);
+}
+
+float ReadFloat(const XMLElement& element, const char* name, float def) {
+  const auto v = element.GetVariable(name);
+  return v ? v->GetValueFloat(def) : def;
+}
+
+std::wstring ReadText(const XMLElement& element, const char* name, const std::wstring& def) {
+  const auto v = element.GetVariable(name);
+  return v ? WideFromUtf8(v->GetValue()) : def;
+}
+
+GUID ReadGuid(const XMLElement& element, const char* name, const GUID& def) {
+  const auto v = element.GetVariable(name);
+  return v ? GuidFromXmlText(v->GetValue()) : def;
+}
+
+void WriteI32(XMLElement& element, const char* name, int32_t value) {
+  element.FindVariable(name, true)->SetValueInt(value);
+}
+
+void WriteU32(XMLElement& element, const char* name, uint32_t value) {
+  element.FindVariable(name, true)->SetValueUInt(value);
+}
+
+void WriteU64(XMLElement& element, const char* name, uint64_t value) {
+  element.FindVariable(name, true)->SetValueU64(value);
+}
+
+void WriteI64(XMLElement& element, const char* name, int64_t value) {
+  element.FindVariable(name, true)->SetFormattedValue("%lld", static_cast<long long>(value));
+}
+
+void WriteFloat(XMLElement& element, const char* name, float value) {
+  element.FindVariable(name, true)->SetValueFloat(value);
+}
+
+void WriteText(XMLElement& element, const char* name, const std::wstring& value) {
+  element.FindVariable(name, true)->SetWideString(value);
+}
+
+void WriteGuid(XMLElement& element, const char* name, const GUID& value) {
+  element.FindVariable(name, true)->SetValue(GuidToXmlText(value).c_str());
+}
+
+// A list of floats as one attribute, "a,b,c".
+void WriteFloats(XMLElement& element, const char* name, const float* values, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      text += ',';
+    }
+    text += FormatString("%f", static_cast<double>(values[i]));
+  }
+  element.FindVariable(name, true)->SetValue(text.c_str());
+}
+
+// Reads up to `count` comma-separated floats; values not present keep what `values` holds.
+void ReadFloats(const XMLElement& element, const char* name, float* values, size_t count) {
+  const auto v = element.GetVariable(name);
+  if (!v) {
+    return;
+  }
+  const char* p = v->GetValue().c_str();
+  for (size_t i = 0; i < count && *p; ++i) {
+    char* end = nullptr;
+    const float value = std::strtof(p, &end);
+    if (end == p) {
+      return;
+    }
+    values[i] = value;
+    p = end;
+    if (*p == ',') {
+      ++p;
+    }
+  }
+}
+
+bool IsZeroGuid(const GUID& g) {
+  static const GUID zero{};
+  return IsEqualGUID(g, zero) != 0;
+}
+
+bool NotNear(float value, float reference) { return std::fabs(value - reference) >= 0.001f; }
+
+// Children of `element` named `name`, in order.
+std::vector<std::shared_ptr<XMLElement>> ChildrenNamed(const XMLElement& element, const char* name) {
+  std::vector<std::shared_ptr<XMLElement>> out;
+  for (const auto& child : element.GetChildren()) {
+    if (child && child->GetElementName() == name) {
+      out.push_back(child);
+    }
+  }
+  return out;
+}
+
+// Pairs every element of `elements` with an object of `objects` of the same identity (see the
+// design note) and calls `load` for each pair.
+template <typename T>
+void LoadMatched(std::vector<T>& objects, const std::vector<std::shared_ptr<XMLElement>>& elements,
+                 const std::function<bool(const T&, const XMLElement&)>& same,
+                 const std::function<void(T&, XMLElement&)>& load) {
+  std::vector<bool> used(objects.size(), false);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    XMLElement& element = *elements[i];
+    size_t match = objects.size();
+    if (i < objects.size() && same(objects[i], element)) {
+      match = i;
+    } else {
+      for (size_t j = 0; j < objects.size(); ++j) {
+        if (!used[j] && same(objects[j], element)) {
+          match = j;
+          break;
+        }
+      }
+    }
+    if (match < objects.size() && !used[match]) {
+      used[match] = true;
+      load(objects[match], element);
+    }
+  }
+}
+
+// ---- Effects ----
+
+void SaveEffectList(const std::vector<std::shared_ptr<EFFX>>& effects, XMLElement& list) {
+  for (const auto& effect : effects) {
+    if (effect) {
+      XMLElement* e = list.AddElement("e");
+      effect->SaveXml(*e);
+    }
+  }
+}
+
+void LoadEffectList(std::vector<std::shared_ptr<EFFX>>& effects, const XMLElement& list) {
+  LoadMatched<std::shared_ptr<EFFX>>(
+      effects, ChildrenNamed(list, "e"),
+      [](const std::shared_ptr<EFFX>& effect, const XMLElement& element) {
+        return effect && Has(element, "clsid") &&
+               IsEqualGUID(effect->clsid, ReadGuid(element, "clsid", GUID{})) != 0;
+      },
+      [](std::shared_ptr<EFFX>& effect, XMLElement& element) { effect->LoadXml(element); });
+}
+
+// ---- Parts ----
+
+using PartPath = std::unordered_set<const PART*>;
+
+bool SameGuid(const GUID& g, const XMLElement& element) {
+  return Has(element, "g") && IsEqualGUID(g, ReadGuid(element, "g", GUID{})) != 0;
+}
+
+void SavePart(PART& part, XMLElement& element, PartPath& path);
+void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& element, PartPath& path);
+
+void SavePartList(const std::vector<std::shared_ptr<PART>>& parts, XMLElement& list, const char* name,
+                  PartPath& path) {
+  for (const auto& part : parts) {
+    if (part && !path.count(part.get())) {
+      SavePart(*part, *list.AddElement(name), path);
+    }
+  }
+}
+
+void LoadPartList(std::vector<std::shared_ptr<PART>>& parts, const XMLElement& list, const char* name,
+                  AE* scene, const std::wstring& folder, PartPath& path) {
+  LoadMatched<std::shared_ptr<PART>>(
+      parts, ChildrenNamed(list, name),
+      [&path](const std::shared_ptr<PART>& part, const XMLElement& element) {
+        return part && !path.count(part.get()) && SameGuid(part->g, element);
+      },
+      [&](std::shared_ptr<PART>& part, XMLElement& element) {
+        LoadPart(*part, scene, folder, element, path);
+      });
+}
+
+void SaveChannel(const CHANNEL& channel, XMLElement& element) {
+  WriteGuid(element, "g", channel.g);
+  if (channel.audio && channel.audio->ss != 4) {
+    WriteU32(element, "ss", channel.audio->ss);
+  }
+}
+
+void LoadChannel(CHANNEL& channel, const XMLElement& element) {
+  channel.g = ReadGuid(element, "g", channel.g);
+  if (channel.audio) {
+    channel.audio->ss = ReadU32(element, "ss", 4) == 8 ? 8 : 4;
+  }
+}
+
+void SaveTransitions(const std::vector<AnimationTransition>& transitions, XMLElement& list) {
+  for (const auto& t : transitions) {
+    XMLElement* e = list.AddElement("trs");
+    WriteI32(*e, "side", t.side);
+    WriteFloat(*e, "start", t.start);
+    WriteFloat(*e, "end", t.end);
+    WriteFloat(*e, "intensity", t.intensity);
+    WriteFloat(*e, "stick", t.stick);
+  }
+}
+
+// The inside transitions have no identity of their own in the program yet (their TRANSITION effect
+// is a kind still to come), so entries pair by position.
+void LoadTransitions(std::vector<AnimationTransition>& transitions, const XMLElement& list) {
+  const auto elements = ChildrenNamed(list, "trs");
+  for (size_t i = 0; i < elements.size() && i < transitions.size(); ++i) {
+    const XMLElement& e = *elements[i];
+    AnimationTransition& t = transitions[i];
+    t.side = ReadI32(e, "side", 3);
+    t.start = ReadFloat(e, "start", 0.0f);
+    t.end = ReadFloat(e, "end", 1.0f);
+    t.intensity = ReadFloat(e, "intensity", 1.0f);
+    t.stick = ReadFloat(e, "stick", 0.0f);
+  }
+}
+
+void SavePart(PART& part, XMLElement& element, PartPath& path) {
+  path.insert(&part);
+  WriteText(element, "n", part.name);
+  WriteI32(element, "muted", part.muted ? 1 : 0);
+  WriteGuid(element, "g", part.g);
+  WriteU32(element, "locked", part.locked);
+  WriteGuid(element, "ghost", part.ghost);
+  WriteU64(element, "pos", part.pos);
+  if (part.FreezePositions) {
+    XMLElement* freeze = element.AddElement("FreezePositions");
+    for (const auto& [a, b] : part.FreezePositions->positions) {
+      XMLElement* f = freeze->AddElement("f");
+      WriteU64(*f, "a", a);
+      WriteU64(*f, "b", b);
+    }
+  }
+  if (!part.takes.empty()) {
+    SavePartList(part.takes, *element.AddElement("takes"), "p", path);
+  }
+  if (part.take != 0) {
+    WriteU64(element, "take", part.take);
+  }
+  if (part.attachedheight > 10.0f) {
+    WriteFloat(element, "attachedheight", part.attachedheight);
+  }
+  if (!part.attachedparts.empty()) {
+    SavePartList(part.attachedparts, *element.AddElement("attachedparts"), "ap", path);
+  }
+  if (!part.notes.empty()) {
+    WriteText(element, "notes", part.notes);
+  }
+  if (part.volume < 1.0f) {
+    WriteFloat(element, "volume", part.volume);
+  }
+  if (!part.outpan.empty()) {
+    PointPathSaveXml(part.outpan, *element.AddElement("outpan"));
+  }
+  if (part.iae) {
+    WriteI32(element, "iae", 1);
+  }
+  if (part.obm != 0) {
+    WriteI32(element, "obm", part.obm);
+  }
+  if (part.oom > 0.0f) {
+    WriteFloat(element, "oom", part.oom);
+  }
+  if (NotNear(part.ov_x, 0) || NotNear(part.ov_y, 0) || NotNear(part.ov_w, 1) || NotNear(part.ov_h, 1)) {
+    WriteFloat(element, "ov_x", part.ov_x);
+    WriteFloat(element, "ov_y", part.ov_y);
+    WriteFloat(element, "ov_w", part.ov_w);
+    WriteFloat(element, "ov_h", part.ov_h);
+  }
+  if (NotNear(part.agvz, 1.0f)) {
+    WriteFloat(element, "agvz", part.agvz);
+  }
+  if (part.subname != 0) {
+    WriteI32(element, "subname", part.subname);
+  }
+  if (part.vis) {
+    part.vis->SaveAutomationXml(*element.AddElement("vis"));
+  }
+  if (part.acf != 0) {
+    WriteI32(element, "acf", part.acf);
+  }
+  if (part.fadeoff != 1) {
+    WriteI32(element, "fadeoff", part.fadeoff);
+  }
+  if (!part.milk.empty()) {
+    element.FindVariable("milk", true)->SetBinaryValue(part.milk.data(), part.milk.size());
+  }
+  PartFadeSaveXml(part.fades, element);
+  if (!part.bc.empty()) {
+    WriteText(element, "bc", part.bc);
+  }
+  if (part.ctnl != 0) {
+    WriteI32(element, "ctnl", part.ctnl);
+  }
+  if (!part.TransitionsInside.empty()) {
+    SaveTransitions(part.TransitionsInside, *element.AddElement("TransitionsInside"));
+  }
+  BrushSaveXml(part.fgcol, *element.AddElement("fgcol"));
+  BrushSaveXml(part.fgcol2, *element.AddElement("fgcol2"));
+  if (!part.effects.empty()) {
+    SaveEffectList(part.effects, *element.AddElement("effects"));
+  }
+  if (part.visual != 0) {
+    WriteI32(element, "visual", part.visual);
+  }
+  if (part.before_raster && !path.count(part.before_raster.get())) {
+    SavePart(*part.before_raster, *element.AddElement("before_raster")->AddElement("ap"), path);
+  }
+  if (part.version > 0) {
+    WriteI32(element, "version", part.version);
+    WriteText(element, "versionname", part.versionname);
+  }
+  if (!part.versions.empty()) {
+    XMLElement* list = element.AddElement("versions");
+    for (const auto& version : part.versions) {
+      if (version && version->part && !path.count(version->part.get())) {
+        XMLElement* p = list->AddElement("p");
+        SavePart(*version->part, *p, path);
+        WriteI32(*p, "pv_Invisible", version->pv_Invisible);
+      }
+    }
+  }
+  if (part.GetRawGuidoData()) {
+    WriteU64(element, "rawguidolen", part.contentLength);
+  }
+  if (!part.channels.empty() && part.channels.front() && part.channels.front()->audio &&
+      part.channels.front()->audio->stretcher) {
+    element.FindVariable("stretch", true)
+        ->SetFormattedValue("%f", part.channels.front()->audio->stretcher->getTimeRatio());
+  }
+  if (const auto file = part.GetFileVideoData(); file && file->audioOnly != 0) {
+    WriteI32(element, "only_audio", 1);
+  }
+  if (IsZeroGuid(part.ghost)) {
+    XMLElement* list = element.AddElement("channels");
+    const size_t count = part.GetModPlayerData() ? std::min<size_t>(1, part.channels.size())
+                                                 : part.channels.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (part.channels[i]) {
+        SaveChannel(*part.channels[i], *list->AddElement("m"));
+      }
+    }
+  }
+  path.erase(&part);
+}
+
+void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& element, PartPath& path) {
+  path.insert(&part);
+  part.name = ReadText(element, "n", GetLocalizedString(683));
+  part.muted = ReadI32(element, "muted", 0) != 0;
+  part.g = ReadGuid(element, "g", part.g);
+  part.locked = ReadU32(element, "locked", 0);
+  part.ghost = ReadGuid(element, "ghost", GUID{});
+  part.pos = ReadU64(element, "pos", 0);
+  if (const auto freeze = element.FindElement("FreezePositions")) {
+    if (!part.FreezePositions) {
+      part.FreezePositions = std::make_shared<PartFreezeList>();
+    }
+    auto& positions = part.FreezePositions->positions;
+    positions.clear();
+    for (const auto& f : ChildrenNamed(*freeze, "f")) {
+      positions.emplace_back(ReadU64(*f, "a", 0), ReadU64(*f, "b", 0));
+    }
+    if (positions.empty()) {
+      part.FreezePositions.reset();
+    }
+  } else {
+    part.FreezePositions.reset();
+  }
+  if (const auto takes = element.FindElement("takes")) {
+    LoadPartList(part.takes, *takes, "p", scene, folder, path);
+  }
+  part.take = ReadU64(element, "take", 0);
+  part.attachedheight = ReadFloat(element, "attachedheight", 0.0f);
+  if (const auto attached = element.FindElement("attachedparts")) {
+    LoadPartList(part.attachedparts, *attached, "ap", scene, folder, path);
+  }
+  part.notes = ReadText(element, "notes", std::wstring());
+  part.volume = ReadFloat(element, "volume", 1.0f);
+  if (const auto outpan = element.FindElement("outpan")) {
+    PointPathLoadXml(part.outpan, *outpan);
+  } else {
+    part.outpan.points.clear();
+  }
+  part.iae = ReadI32(element, "iae", 0) != 0;
+  part.obm = ReadI32(element, "obm", 0);
+  part.oom = ReadFloat(element, "oom", 0.0f);
+  part.ov_x = ReadFloat(element, "ov_x", 0.0f);
+  part.ov_y = ReadFloat(element, "ov_y", 0.0f);
+  part.ov_w = ReadFloat(element, "ov_w", 1.0f);
+  part.ov_h = ReadFloat(element, "ov_h", 1.0f);
+  part.agvz = ReadFloat(element, "agvz", 1.0f);
+  if (part.agvz <= 0.01f) {
+    part.agvz = 1.0f;
+  }
+  part.subname = ReadI32(element, "subname", 0);
+  part.acf = ReadI32(element, "acf", 0);
+  part.fadeoff = ReadI32(element, "fadeoff", 1);
+  if (const auto milk = element.GetVariable("milk")) {
+    const std::vector<unsigned char> bytes = Base64Decode(*milk);
+    part.milk.assign(bytes.begin(), bytes.end());
+  } else {
+    part.milk.clear();
+  }
+  PartFadeLoadXml(part.fades, element);
+  part.bc = ReadText(element, "bc", std::wstring());
+  part.ctnl = ReadI32(element, "ctnl", 0);
+  if (const auto transitions = element.FindElement("TransitionsInside")) {
+    LoadTransitions(part.TransitionsInside, *transitions);
+  }
+  if (const auto fgcol = element.FindElement("fgcol")) {
+    BrushLoadXml(part.fgcol, *fgcol);
+  } else {
+    part.fgcol.Reset();
+  }
+  if (const auto fgcol2 = element.FindElement("fgcol2")) {
+    BrushLoadXml(part.fgcol2, *fgcol2);
+  } else {
+    part.fgcol2.Reset();
+  }
+  if (const auto effects = element.FindElement("effects")) {
+    LoadEffectList(part.effects, *effects);
+  }
+  part.visual = ReadI32(element, "visual", 0);
+  if (const auto raster = element.FindElement("before_raster")) {
+    const auto ap = raster->FindElement("ap");
+    if (ap && part.before_raster && !path.count(part.before_raster.get()) &&
+        SameGuid(part.before_raster->g, *ap)) {
+      LoadPart(*part.before_raster, scene, folder, *ap, path);
+    }
+  }
+  part.version = ReadI32(element, "version", 0);
+  part.versionname = part.version > 0 ? ReadText(element, "versionname", std::wstring()) : std::wstring();
+  if (const auto versions = element.FindElement("versions")) {
+    LoadMatched<std::shared_ptr<PARTVERSION>>(
+        part.versions, ChildrenNamed(*versions, "p"),
+        [&path](const std::shared_ptr<PARTVERSION>& version, const XMLElement& e) {
+          return version && version->part && !path.count(version->part.get()) &&
+                 SameGuid(version->part->g, e);
+        },
+        [&](std::shared_ptr<PARTVERSION>& version, XMLElement& e) {
+          version->pv_Invisible = ReadI32(e, "pv_Invisible", 0);
+          LoadPart(*version->part, scene, folder, e, path);
+        });
+  }
+  if (part.GetRawGuidoData()) {
+    part.contentLength = ReadU64(element, "rawguidolen", scene ? scene->GetSampleRate() : 48000);
+  }
+  if (const auto file = part.GetFileVideoData()) {
+    file->audioOnly = ReadI32(element, "only_audio", 0) != 0 ? 1 : 0;
+  }
+  if (const auto channels = element.FindElement("channels")) {
+    LoadMatched<std::shared_ptr<CHANNEL>>(
+        part.channels, ChildrenNamed(*channels, "m"),
+        [](const std::shared_ptr<CHANNEL>& channel, const XMLElement& e) {
+          return channel && SameGuid(channel->g, e);
+        },
+        [](std::shared_ptr<CHANNEL>& channel, XMLElement& e) { LoadChannel(*channel, e); });
+  }
+  if (part.vis) {
+    if (const auto vis = element.FindElement("vis")) {
+      part.vis->LoadAutomationXml(*vis);
+    }
+  }
+  part.cachedLength = kUnsetLength;
+  part.cachedTransitionHalfLength = kUnsetLength;
+  if (scene) {
+    part.RecalcLength(scene);
+  }
+  path.erase(&part);
+}
+
+// ---- Tracks ----
+
+using TrackPath = std::unordered_set<const TRACK*>;
+
+void SaveTrack(TRACK& track, XMLElement& element, TrackPath& path);
+void LoadTrack(TRACK& track, AE* scene, const std::wstring& folder, XMLElement& element, TrackPath& path);
+
+void SaveTrackList(const std::vector<std::shared_ptr<TRACK>>& tracks, XMLElement& list, const char* name,
+                   TrackPath& path) {
+  for (const auto& track : tracks) {
+    if (track && !path.count(track.get())) {
+      SaveTrack(*track, *list.AddElement(name), path);
+    }
+  }
+}
+
+void LoadTrackList(std::vector<std::shared_ptr<TRACK>>& tracks, const XMLElement& list, const char* name,
+                   AE* scene, const std::wstring& folder, TrackPath& path) {
+  LoadMatched<std::shared_ptr<TRACK>>(
+      tracks, ChildrenNamed(list, name),
+      [&path](const std::shared_ptr<TRACK>& track, const XMLElement& element) {
+        return track && !path.count(track.get()) && SameGuid(track->g, element);
+      },
+      [&](std::shared_ptr<TRACK>& track, XMLElement& element) {
+        LoadTrack(*track, scene, folder, element, path);
+      });
+}
+
+void SaveTrack(TRACK& track, XMLElement& element, TrackPath& path) {
+  path.insert(&track);
+  WriteText(element, "n", track.name);
+  WriteGuid(element, "g", track.g);
+  WriteI32(element, "arm", track.armed);
+  WriteI32(element, "muted", track.muted);
+  WriteI32(element, "mutedr", track.recordMuted);
+  WriteI32(element, "solo", track.solo);
+  WriteU32(element, "bypass", track.bypass);
+  WriteU64(element, "layo", track.layo);
+  WriteU32(element, "lock", track.lock);
+  WriteI32(element, "autolink", track.autolink);
+  if (track.fdbc.value > 0.0f) {
+    XMLElement* fdbc = element.AddElement("fdbc");
+    WriteI32(*fdbc, "a", track.fdbc.a);
+    WriteI32(*fdbc, "b", track.fdbc.b);
+    WriteI32(*fdbc, "c", track.fdbc.c);
+    WriteFloat(*fdbc, "value", track.fdbc.value);
+  }
+  WriteI64(element, "latency", track.latency);
+  WriteI32(element, "mixervolumemode", track.mixerVolumeMode);
+  if (track.overlapMode != 0) {
+    WriteU32(element, "overlapmode", track.overlapMode);
+  }
+  WriteI32(element, "keepbitmaps", track.keepBitmaps);
+  WriteText(element, "notes", track.notes);
+  BrushSaveXml(track.color, *element.AddElement("color"));
+  WriteU32(element, "tempotrack", track.tempoTrack);
+  WriteI32(element, "mco", track.mco);
+  if (NotNear(track.rtf1, 1.0f)) {
+    WriteFloat(element, "rtf1", track.rtf1);
+  }
+  if (NotNear(track.rtf2, 1.0f)) {
+    WriteFloat(element, "rtf2", track.rtf2);
+  }
+  if (track.version > 0) {
+    WriteI32(element, "version", track.version);
+    WriteText(element, "versionname", track.versionName);
+  }
+  WriteU64(element, "o2o", track.o2o);
+  WriteI32(element, "vidv", track.videoVisible);
+  if (track.efm) {
+    WriteI32(element, "efm", 1);
+  }
+  WriteI32(element, "fmc", track.fmc);
+  WriteU32(element, "dm", track.dm);
+  WriteU32(element, "majortype", track.majorType);
+  WriteGuid(element, "recmode", track.recMode);
+  WriteU32(element, "pantype", track.panType);
+  WriteI32(element, "acg", track.acg);
+  if (track.wave != 1) {
+    WriteU32(element, "wave", track.wave);
+  }
+  WriteU64(element, "nch", track.GetChannelCount(true));
+  WriteI32(element, "fnc", track.forcedChannelCount);
+  {
+    XMLElement* timelines = element.AddElement("timelines");
+    for (const auto& lane : track.laneStates) {
+      XMLElement* t = timelines->AddElement("timeline");
+      if (lane.height > 0.0f) {
+        WriteFloat(*t, "th", lane.height);
+      }
+      WriteI32(*t, "minimize", lane.minimize);
+      WriteI32(*t, "sticky", lane.sticky);
+    }
+  }
+  SaveEffectList(track.effects, *element.AddElement("effects"));
+  {
+    XMLElement* live = element.AddElement("live");
+    if (!MixerStripSaveXml(track.mixerStrip, *live)) {
+      element.RemoveElement(live);
+    }
+  }
+  if (track.mask) {
+    track.mask->SaveXml(*element.AddElement("mask"));
+  }
+  {
+    PartPath parts;
+    SavePartList(track.parts, *element.AddElement("parts"), "p", parts);
+  }
+  if (!track.subTracks.empty()) {
+    SaveTrackList(track.subTracks, *element.AddElement("subtracks"), "st", path);
+  }
+  if (!track.versions.empty()) {
+    SaveTrackList(track.versions, *element.AddElement("versions"), "t", path);
+  }
+  path.erase(&track);
+}
+
+void LoadTrack(TRACK& track, AE* scene, const std::wstring& folder, XMLElement& element, TrackPath& path) {
+  path.insert(&track);
+  track.name = ReadText(element, "n", GetLocalizedString(682));
+  track.g = ReadGuid(element, "g", track.g);
+  track.armed = static_cast<uint8_t>(ReadI32(element, "arm", 0) != 0);
+  track.muted = static_cast<uint8_t>(ReadI32(element, "muted", 0) != 0);
+  track.recordMuted = static_cast<uint8_t>(ReadI32(element, "mutedr", 0));
+  track.solo = static_cast<uint8_t>(ReadI32(element, "solo", 0) != 0);
+  track.bypass = ReadU32(element, "bypass", 0);
+  track.layo = ReadU64(element, "layo", 0);
+  track.lock = ReadU32(element, "lock", 0);
+  track.autolink = static_cast<uint8_t>(ReadI32(element, "autolink", 1));
+  if (const auto fdbc = element.FindElement("fdbc")) {
+    track.fdbc.a = ReadI32(*fdbc, "a", 0);
+    track.fdbc.b = ReadI32(*fdbc, "b", 0);
+    track.fdbc.c = ReadI32(*fdbc, "c", 0);
+    track.fdbc.value = ReadFloat(*fdbc, "value", 0.0f);
+  } else {
+    track.fdbc = TrackFdbc{};
+  }
+  track.latency = ReadI64(element, "latency", 0);
+  track.mixerVolumeMode = ReadI32(element, "mixervolumemode", 0);
+  track.overlapMode = ReadU32(element, "overlapmode", 0);
+  track.keepBitmaps = ReadI32(element, "keepbitmaps", 0);
+  track.notes = ReadText(element, "notes", std::wstring());
+  if (const auto color = element.FindElement("color")) {
+    BrushLoadXml(track.color, *color);
+  }
+  track.tempoTrack = ReadU32(element, "tempotrack", 0);
+  track.mco = ReadI32(element, "mco", 0);
+  track.rtf1 = ReadFloat(element, "rtf1", 1.0f);
+  track.rtf2 = ReadFloat(element, "rtf2", 1.0f);
+  track.version = ReadI32(element, "version", 0);
+  track.versionName = track.version > 0 ? ReadText(element, "versionname", std::wstring()) : std::wstring();
+  track.o2o = ReadU64(element, "o2o", 0);
+  track.videoVisible = ReadI32(element, "vidv", 1);
+  if (ReadI32(element, "excludevideo", 0) == 1) {
+    track.videoVisible = 0;
+  }
+  track.efm = static_cast<uint8_t>(ReadI32(element, "efm", 0) != 0);
+  track.fmc = ReadI32(element, "fmc", 0);
+  track.dm = ReadU32(element, "dm", 0);
+  track.majorType = ReadU32(element, "majortype", 0);
+  track.recMode = ReadGuid(element, "recmode", track.recMode);
+  track.panType = ReadU32(element, "pantype", 1);
+  track.acg = ReadI32(element, "acg", 0);
+  track.wave = ReadU32(element, "wave", 1);
+  track.cachedChannelCount = ReadU64(element, "nch", 0);
+  track.forcedChannelCount = ReadI32(element, "fnc", 0);
+  if (const auto timelines = element.FindElement("timelines")) {
+    const auto lanes = ChildrenNamed(*timelines, "timeline");
+    track.laneStates.resize(lanes.size());
+    for (size_t i = 0; i < lanes.size(); ++i) {
+      TrackLaneState& lane = track.laneStates[i];
+      lane.height = ReadFloat(*lanes[i], "th", 0.0f);
+      lane.minimize = static_cast<uint8_t>(ReadI32(*lanes[i], "minimize", 0));
+      lane.sticky = static_cast<uint8_t>(ReadI32(*lanes[i], "sticky", 0));
+    }
+  }
+  if (const auto effects = element.FindElement("effects")) {
+    LoadEffectList(track.effects, *effects);
+  }
+  if (const auto live = element.FindElement("live")) {
+    MixerStripLoadXml(track.mixerStrip, scene, *live);
+  } else {
+    track.mixerStrip.fader = 1.0f;
+    track.mixerStrip.gain = 0.0f;
+  }
+  if (const auto mask = element.FindElement("mask"); mask && track.mask && Has(*mask, "clsid") &&
+                                                      IsEqualGUID(track.mask->clsid,
+                                                                  ReadGuid(*mask, "clsid", GUID{}))) {
+    track.mask->LoadXml(*mask);
+  }
+  if (const auto parts = element.FindElement("parts")) {
+    PartPath partPath;
+    LoadPartList(track.parts, *parts, "p", scene, folder, partPath);
+  }
+  if (const auto subTracks = element.FindElement("subtracks")) {
+    LoadTrackList(track.subTracks, *subTracks, "st", scene, folder, path);
+  }
+  if (const auto versions = element.FindElement("versions")) {
+    LoadTrackList(track.versions, *versions, "t", scene, folder, path);
+  }
+  path.erase(&track);
+}
+
+template <typename Write>
+std::string DocumentText(const char* rootName, Write write) {
+  XML3::XML document;
+  XMLElement* root = document.GetRootElement();
+  root->SetElementName(rootName);
+  write(*root);
+  return document.SerializeToString();
+}
+
+}  // namespace
+
+std::string GuidToXmlText(const GUID& g) {
+  return FormatString("{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
+                      static_cast<unsigned>(g.Data2), static_cast<unsigned>(g.Data3),
+                      static_cast<unsigned>(g.Data4[0]), static_cast<unsigned>(g.Data4[1]),
+                      static_cast<unsigned>(g.Data4[2]), static_cast<unsigned>(g.Data4[3]),
+                      static_cast<unsigned>(g.Data4[4]), static_cast<unsigned>(g.Data4[5]),
+                      static_cast<unsigned>(g.Data4[6]), static_cast<unsigned>(g.Data4[7]));
+}
+
+GUID GuidFromXmlText(const std::string& text) {
+  std::string body = text;
+  if (!body.empty() && body.front() == '{') {
+    if (body.size() < 2 || body.back() != '}') {
+      return GUID{};
+    }
+    body = body.substr(1, body.size() - 2);
+  }
+  if (body.size() != 36) {
+    return GUID{};
+  }
+  uint8_t bytes[16] = {};
+  size_t count = 0;
+  for (size_t i = 0; i < body.size();) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (body[i] != '-') {
+        return GUID{};
+      }
+      ++i;
+      continue;
+    }
+    auto digit = [](char c) {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    const int hi = digit(body[i]);
+    const int lo = digit(body[i + 1]);
+    if (hi < 0 || lo < 0) {
+      return GUID{};
+    }
+    bytes[count++] = static_cast<uint8_t>(hi * 16 + lo);
+    i += 2;
+  }
+  GUID g{};
+  g.Data1 = (static_cast<unsigned long>(bytes[0]) << 24) | (static_cast<unsigned long>(bytes[1]) << 16) |
+            (static_cast<unsigned long>(bytes[2]) << 8) | bytes[3];
+  g.Data2 = static_cast<unsigned short>((bytes[4] << 8) | bytes[5]);
+  g.Data3 = static_cast<unsigned short>((bytes[6] << 8) | bytes[7]);
+  for (int i = 0; i < 8; ++i) {
+    g.Data4[i] = bytes[8 + i];
+  }
+  return g;
+}
+
+void PartFadeSaveXml(const PARTFADE& fade, XMLElement& element) {
+  WriteI64(element, "fin", fade.fin);
+  WriteI64(element, "fout", fade.fout);
+  if (fade.fadeapplytol != 0) {
+    WriteI32(element, "fadeapplytol", fade.fadeapplytol);
+  }
+  if (fade.fadeapplytor != 0) {
+    WriteI32(element, "fadeapplytor", fade.fadeapplytor);
+  }
+  if (fade.leftmode > 0) {
+    WriteI32(element, "leftmode", fade.leftmode);
+  }
+  if (fade.rightmode > 0) {
+    WriteI32(element, "rightmode", fade.rightmode);
+  }
+}
+
+void PartFadeLoadXml(PARTFADE& fade, const XMLElement& element) {
+  fade.fin = ReadI64(element, "fin", 0);
+  fade.fout = ReadI64(element, "fout", 0);
+  fade.fadeapplytol = ReadI32(element, "fadeapplytol", 0);
+  fade.fadeapplytor = ReadI32(element, "fadeapplytor", 0);
+  fade.leftmode = ReadI32(element, "leftmode", 0);
+  fade.rightmode = ReadI32(element, "rightmode", 0);
+}
+
+void BrushSaveXml(const BRUSH& brush, XMLElement& element) {
+  WriteText(element, "name", brush.name);
+  WriteI32(element, "type", brush.type);
+  const float color[4] = {brush.color.r, brush.color.g, brush.color.b, brush.color.a};
+  WriteFloats(element, "color", color, 4);
+  WriteI32(element, "hdr", brush.hdr ? 1 : 0);
+  const float start[2] = {brush.startPoint.x, brush.startPoint.y};
+  WriteFloats(element, "startPoint", start, 2);
+  const float end[2] = {brush.endPoint.x, brush.endPoint.y};
+  WriteFloats(element, "endPoint", end, 2);
+  WriteFloat(element, "opacity", brush.opacity);
+  const float transform[6] = {brush.transform._11, brush.transform._12, brush.transform._21,
+                              brush.transform._22, brush.transform._31, brush.transform._32};
+  WriteFloats(element, "transform", transform, 6);
+  WriteI32(element, "gamma", brush.gamma);
+  WriteI32(element, "extendMode", brush.extendMode);
+  WriteFloat(element, "rotation", brush.rotation);
+  WriteI32(element, "translate", brush.translate ? 1 : 0);
+  const float center[2] = {brush.center.x, brush.center.y};
+  WriteFloats(element, "center", center, 2);
+  const float origin[2] = {brush.originOffset.x, brush.originOffset.y};
+  WriteFloats(element, "originOffset", origin, 2);
+  WriteFloat(element, "radiusX", brush.radiusX);
+  WriteFloat(element, "radiusY", brush.radiusY);
+  WriteText(element, "imageFile", brush.imageFile);
+  WriteI32(element, "extendX", brush.extendX);
+  WriteI32(element, "extendY", brush.extendY);
+  WriteI32(element, "interpolation", brush.interpolation);
+  const float crop[4] = {brush.crop.left, brush.crop.top, brush.crop.right, brush.crop.bottom};
+  WriteFloats(element, "crop", crop, 4);
+  if (!brush.stops.empty()) {
+    XMLElement* stops = element.AddElement("stops");
+    for (const auto& stop : brush.stops) {
+      XMLElement* s = stops->AddElement("s");
+      WriteFloat(*s, "position", stop.position);
+      const float c[4] = {stop.color.r, stop.color.g, stop.color.b, stop.color.a};
+      WriteFloats(*s, "color", c, 4);
+    }
+  }
+}
+
+void BrushLoadXml(BRUSH& brush, XMLElement& element) {
+  const BRUSH defaults;
+  brush.ReleaseD2DBrush();
+  brush.name = ReadText(element, "name", defaults.name);
+  brush.type = ReadI32(element, "type", defaults.type);
+  float color[4] = {defaults.color.r, defaults.color.g, defaults.color.b, defaults.color.a};
+  ReadFloats(element, "color", color, 4);
+  brush.color = D2D1_COLOR_F{color[0], color[1], color[2], color[3]};
+  brush.hdr = ReadI32(element, "hdr", 0) != 0;
+  float start[2] = {defaults.startPoint.x, defaults.startPoint.y};
+  ReadFloats(element, "startPoint", start, 2);
+  brush.startPoint = D2D1_POINT_2F{start[0], start[1]};
+  float end[2] = {defaults.endPoint.x, defaults.endPoint.y};
+  ReadFloats(element, "endPoint", end, 2);
+  brush.endPoint = D2D1_POINT_2F{end[0], end[1]};
+  brush.opacity = ReadFloat(element, "opacity", defaults.opacity);
+  float transform[6] = {defaults.transform._11, defaults.transform._12, defaults.transform._21,
+                        defaults.transform._22, defaults.transform._31, defaults.transform._32};
+  ReadFloats(element, "transform", transform, 6);
+  brush.transform = D2D1_MATRIX_3X2_F{transform[0], transform[1], transform[2],
+                                      transform[3], transform[4], transform[5]};
+  brush.gamma = ReadI32(element, "gamma", defaults.gamma);
+  brush.extendMode = ReadI32(element, "extendMode", defaults.extendMode);
+  brush.rotation = ReadFloat(element, "rotation", defaults.rotation);
+  brush.translate = ReadI32(element, "translate", defaults.translate ? 1 : 0) != 0;
+  float center[2] = {defaults.center.x, defaults.center.y};
+  ReadFloats(element, "center", center, 2);
+  brush.center = D2D1_POINT_2F{center[0], center[1]};
+  float origin[2] = {defaults.originOffset.x, defaults.originOffset.y};
+  ReadFloats(element, "originOffset", origin, 2);
+  brush.originOffset = D2D1_POINT_2F{origin[0], origin[1]};
+  brush.radiusX = ReadFloat(element, "radiusX", defaults.radiusX);
+  brush.radiusY = ReadFloat(element, "radiusY", defaults.radiusY);
+  brush.imageFile = ReadText(element, "imageFile", defaults.imageFile);
+  brush.extendX = ReadI32(element, "extendX", defaults.extendX);
+  brush.extendY = ReadI32(element, "extendY", defaults.extendY);
+  brush.interpolation = ReadI32(element, "interpolation", defaults.interpolation);
+  float crop[4] = {defaults.crop.left, defaults.crop.top, defaults.crop.right, defaults.crop.bottom};
+  ReadFloats(element, "crop", crop, 4);
+  brush.crop = D2D1_RECT_F{crop[0], crop[1], crop[2], crop[3]};
+  brush.stops.clear();
+  if (const auto stops = element.FindElement("stops")) {
+    for (const auto& s : ChildrenNamed(*stops, "s")) {
+      float c[4] = {0, 0, 0, 0};
+      ReadFloats(*s, "color", c, 4);
+      brush.stops.push_back(D2D1_GRADIENT_STOP{ReadFloat(*s, "position", 0.0f),
+                                               D2D1_COLOR_F{c[0], c[1], c[2], c[3]}});
+    }
+  }
+}
+
+void PointPathSaveXml(const POINTPATH& path, XMLElement& element) {
+  for (const auto& point : path.points) {
+    XMLElement* pt = element.AddElement("pt");
+    WriteFloat(*pt, "x", point.x);
+    WriteFloat(*pt, "y", point.y);
+  }
+}
+
+void PointPathLoadXml(POINTPATH& path, XMLElement& element) {
+  path.points.clear();
+  for (const auto& pt : ChildrenNamed(element, "pt")) {
+    path.points.push_back(POINTPATH::Point{ReadFloat(*pt, "x", 0.0f), ReadFloat(*pt, "y", 0.0f)});
+  }
+}
+
+bool MixerStripSaveXml(const MixerStrip& strip, XMLElement& element) {
+  bool wrote = false;
+  if (NotNear(strip.fader, 1.0f)) {
+    WriteFloat(element, "fader", strip.fader);
+    wrote = true;
+  }
+  if (NotNear(strip.gain, 0.0f)) {
+    WriteFloat(element, "gain", strip.gain);
+    wrote = true;
+  }
+  if (!strip.effects.empty()) {
+    SaveEffectList(strip.effects, *element.AddElement("effects"));
+    wrote = true;
+  }
+  return wrote;
+}
+
+void MixerStripLoadXml(MixerStrip& strip, AE*, XMLElement& element) {
+  strip.fader = ReadFloat(element, "fader", 1.0f);
+  strip.gain = ReadFloat(element, "gain", 0.0f);
+  if (const auto effects = element.FindElement("effects")) {
+    LoadEffectList(strip.effects, *effects);
+  }
+}
+
+void PartSaveXml(PART& part, XMLElement& element) {
+  PartPath path;
+  SavePart(part, element, path);
+}
+
+void PartLoadXml(PART& part, const std::shared_ptr<PART>&, AE* scene, const std::wstring& projectPath,
+                 XMLElement& element) {
+  PartPath path;
+  LoadPart(part, scene, projectPath, element, path);
+}
+
+void TrackSaveXml(TRACK& track, XMLElement& element) {
+  TrackPath path;
+  SaveTrack(track, element, path);
+}
+
+void TrackLoadXml(TRACK& track, const std::shared_ptr<TRACK>&, AE* scene,
+                  const std::wstring& projectPath, XMLElement& element) {
+  TrackPath path;
+  LoadTrack(track, scene, projectPath, element, path);
+}
+
+void DirectorOptionsSaveXml(const AE_DIRECTOR& director, XMLElement& element) {
+  WriteI32(element, "value", director.value);
+  for (const auto& [name, value] : director.options) {
+    XMLElement* option = element.AddElement("o");
+    option->FindVariable("n", true)->SetValue(name.c_str());
+    option->FindVariable("v", true)->SetValue(value.c_str());
+  }
+}
+
+void DirectorOptionsLoadXml(AE_DIRECTOR& director, XMLElement& element) {
+  director.value = ReadI32(element, "value", 0);
+  director.options.clear();
+  for (const auto& option : ChildrenNamed(element, "o")) {
+    const auto name = option->GetVariable("n");
+    const auto value = option->GetVariable("v");
+    if (name) {
+      director.options[name->GetValue()] = value ? value->GetValue() : std::string();
+    }
+  }
+}
+
+void MiniMarkerXml(MINIMARKER& marker, XMLElement& element, bool load) {
+  if (load) {
+    marker.kind = ReadI32(element, "kind", 0);
+    marker.flag = static_cast<uint8_t>(ReadI32(element, "flag", 0));
+    marker.text = ReadText(element, "text", std::wstring());
+    marker.value1 = ReadU64(element, "value1", 0);
+    marker.value2 = ReadU64(element, "value2", 0);
+    marker.range.first = ReadU64(element, "range0", 0);
+    marker.range.second = ReadU64(element, "range1", 0);
+    marker.id = ReadGuid(element, "id", GUID{});
+    return;
+  }
+  element.SetElementName("mm");
+  WriteI32(element, "kind", marker.kind);
+  WriteI32(element, "flag", marker.flag);
+  WriteText(element, "text", marker.text);
+  WriteU64(element, "value1", marker.value1);
+  WriteU64(element, "value2", marker.value2);
+  WriteU64(element, "range0", marker.range.first);
+  WriteU64(element, "range1", marker.range.second);
+  WriteGuid(element, "id", marker.id);
+}
+
+std::string PartXmlText(PART& part) {
+  return DocumentText("p", [&](XMLElement& root) { PartSaveXml(part, root); });
+}
+
+std::string TrackXmlText(TRACK& track) {
+  return DocumentText("t", [&](XMLElement& root) { TrackSaveXml(track, root); });
+}
+
+std::string EffectXmlText(EFFX& effect) {
+  return DocumentText("effect", [&](XMLElement& root) { effect.SaveXml(root); });
+}
+
+std::string MixerStripXmlText(const MixerStrip& strip, int index) {
+  return DocumentText(index == 1 ? "m1" : "m0",
+                      [&](XMLElement& root) { MixerStripSaveXml(strip, root); });
+}
+
+std::string DirectorOptionsXmlText(const AE_DIRECTOR& director) {
+  return DocumentText("directoroptions",
+                      [&](XMLElement& root) { DirectorOptionsSaveXml(director, root); });
+}
+
+std::string MiniMarkersXmlText(std::vector<MINIMARKER>& markers) {
+  return DocumentText("minimarkers", [&](XMLElement& root) {
+    for (auto& marker : markers) {
+      MiniMarkerXml(marker, *root.AddElement("mm"), false);
+    }
+  });
+}
+
+bool ParseSnapshotText(const std::string& text, const char* rootName, XML3::XML& document) {
+  // A text without any element leaves the parser's default root (named "e"), which no snapshot
+  // uses as its root name.
+  if (text.empty() || document.Parse(text.c_str(), text.size()) != XML3::XML_SUCCESS) {
+    return false;
+  }
+  return document.GetRootElement()->GetElementName() == rootName;
+}

@@ -1,0 +1,209 @@
+#pragma once
+// TRACK: one lane of a scene (AE). It owns the parts placed on it (kept in ascending start order),
+// its effect chain, automation entries, mixer strip, panners, its routing identity (the GUID `g`)
+// and the per-timeline view state of its lane. Sub-tracks and alternative versions are tracks too.
+//
+// Ownership: tracks are made with std::make_shared and held by shared pointers (the scene's list, a
+// sub-track or version list, the clipboard, an undo action). The owner scene is a weak reference,
+// rebuilt on demand by GetProject; parts point back to the track through a weak reference that
+// AddPart sets. No operation here keeps the scene alive.
+//
+// Threads:
+// - Track lists, parts and every other member are changed on the main (window) thread; callers
+//   that change routing do it inside the scene's link lock (AE::ModifyLinks).
+// - The audio engine reads `muted`, `solo`, `recordMuted` and `forcedSilence` on its own threads
+//   without a lock, and IsSilenced from there.
+// - LastAudibleTrack and SoloChanged are written by the main thread (SetMute, SetSolo and the
+//   record-mute setter) and read and cleared by the audio engine once per buffer.
+#include <windows.h>
+
+#include <any>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imagefx/BRUSH.h"
+#include "model/LiveCount.h"
+
+class AE;
+class EFFX;
+class PAN;
+class PART;
+
+// A mixer strip: a track's strip in the mixer, and the record of the scene's two master strips.
+// Saved as the "live" element ("fader" and "gain" when they differ from their defaults by 0.001 or
+// more, and the effects).
+struct MixerStrip {
+  float gain = 0.0f;
+  float fader = 1.0f;
+  // Run-time state of the mixer console that shows the strip.
+  std::any mixerState;
+  // The strip's effect list, in processing order.
+  std::vector<std::shared_ptr<EFFX>> effects;
+};
+
+// The state of a track's lane in one timeline; one per timeline of the scene, indexed like the
+// scene's timelines.
+struct TrackLaneState {
+  // View data of the timeline drawing code.
+  std::array<uint8_t, 64> view{};
+  // Lane height; 0 = the drawing code's default. Saved as "th" when above 0.
+  float height = 0;
+  // Cleared together with the height.
+  float height2 = 0;
+  uint8_t minimize = 0;
+  uint8_t sticky = 0;
+};
+
+// The "fdbc" record; written only when `value` is above 0.
+struct TrackFdbc {
+  int32_t a = 0;
+  int32_t b = 0;
+  int32_t c = 0;
+  float value = 0;
+};
+
+class TRACK {
+ public:
+  // Name = text 682 ("Track") in the current UI language, a new GUID, the palette colour of the
+  // current scene's track count (see TrackPaletteColor), the default recording subtype. Made with
+  // std::make_shared only. Main thread.
+  TRACK();
+  TRACK(const TRACK&) = delete;
+  TRACK& operator=(const TRACK&) = delete;
+  // Clears LastAudibleTrack when it names this track, so the engine never reads a dead track.
+  ~TRACK();
+
+  static int LiveCount() noexcept { return LiveCounter<TRACK>::Count(); }
+
+  // Appends `part`, sets its owner track to `self` (the shared pointer of this track), and sorts
+  // the parts unless noSort. A null part is ignored. Main thread.
+  void AddPart(const std::shared_ptr<TRACK>& self, const std::shared_ptr<PART>& part, bool noSort);
+  // On the main thread first waits up to 3000 ms for the video thread's current frame. Removes
+  // every occurrence of `part` (walking from the end); returns the lowest index removed, or -1
+  // when the part was not there. Unless keepPayloads, the first audio channel's cached object of
+  // the part is released.
+  int64_t RemovePart(const std::shared_ptr<PART>& part, bool keepPayloads);
+  // Sorts the parts by `pos`, ascending; equal positions keep no guaranteed order. Main thread.
+  void SortParts();
+  // The owner scene; when the weak reference is empty, RelinkProjectOwners runs (on the main
+  // thread) and it is tried again. May be empty. Any thread.
+  std::shared_ptr<AE> GetProject();
+
+  // Whether the track is silent now, in this order: forced silence; record-muted (and not muted)
+  // while the application records, unless ignoreRecording; with ignoreSolo the muted flag; else,
+  // in a scene with soloed tracks, every track that is not soloed; else the muted flag.
+  bool IsSilenced(bool ignoreSolo, bool ignoreRecording);
+  bool IsRecordMuted() const noexcept { return recordMuted != 0; }
+  bool IsSolo() const noexcept { return solo != 0; }
+  // Set the flag; when the change makes the track audible, remember it as LastAudibleTrack.
+  // Clearing a solo also sets SoloChanged. Nothing happens when the flag already has the value.
+  void SetMute(bool value);
+  void SetSolo(bool value);
+
+  // The track's channel count from its parts (MIDI parts count the outputs of the first loaded
+  // plug-in instrument), the forced count when it is 1 or more, and 2 for a mono result on a
+  // track of MIDI parts without file video. When the result differs from the cached count, quiet
+  // is false and autolink is on, the views of the scene get notification 12 for this track and
+  // the cached count is updated; otherwise the cached count stays. Main thread.
+  uint64_t GetChannelCount(bool quiet);
+  // True when the track has no parts, or any part sounds (PART::IsAudible) / carries notes
+  // (PART::HasNotes).
+  bool HasSoundParts() const;
+  bool HasNoteParts() const;
+  // The lane state of timeline `index`, growing the list: an empty list becomes index + 1 zero
+  // records, a shorter one is filled with copies of the first record.
+  TrackLaneState& GetTimelineState(size_t index);
+
+  // The last track that became audible (null when none) and the solo-changed flag; see the
+  // header comment for their threads.
+  static std::atomic<TRACK*> LastAudibleTrack;
+  static std::atomic<bool> SoloChanged;
+
+  // ---- Members in declaration order ----
+  std::vector<std::shared_ptr<PART>> parts;
+  std::vector<TrackLaneState> laneStates;
+  std::wstring name;
+  uint8_t armed = 0;
+  uint8_t muted = 0;
+  // 1 = muted only while the application records.
+  uint8_t recordMuted = 0;
+  uint8_t solo = 0;
+  uint32_t bypass = 0;
+  GUID g{};
+  std::vector<std::shared_ptr<EFFX>> effects;
+  std::shared_ptr<void> transformingTrack;
+  uint64_t layo = 0;
+  uint32_t lock = 0;
+  // When 0, a changed channel count is not announced.
+  uint8_t autolink = 1;
+  std::any vcdsp;
+  // The cached routing description texts; AE::ModifyLinks clears both before every link change.
+  std::wstring routingText1;
+  std::wstring routingText2;
+  TrackFdbc fdbc;
+  int64_t latency = 0;
+  int32_t mixerVolumeMode = 0;
+  uint32_t overlapMode = 0;
+  int32_t keepBitmaps = 0;
+  // Reset whenever the track is taken out of or moved within the scene's track list.
+  std::shared_ptr<void> cachedObject;
+  std::wstring notes;
+  BRUSH color;
+  uint32_t tempoTrack = 0;
+  int32_t mco = 0;
+  float rtf1 = 1.0f;
+  float rtf2 = 1.0f;
+  std::vector<std::shared_ptr<TRACK>> subTracks;
+  int32_t version = 0;
+  std::wstring versionName;
+  std::vector<std::shared_ptr<TRACK>> versions;
+  std::any bld;
+  uint64_t o2o = 0;
+  int32_t videoVisible = 1;
+  uint8_t efm = 0;
+  int32_t fmc = 0;
+  // Set and cleared by the timeline's scene logic; a set flag silences the track.
+  uint8_t forcedSilence = 0;
+  uint8_t hiddenByScene = 0;
+  uint32_t dm = 0;
+  uint32_t majorType = 0;
+  std::weak_ptr<AE> ownerScene;
+  // Automation entries, each the automation subsystem's record.
+  std::vector<std::any> automation;
+  std::shared_ptr<void> mat;
+  std::shared_ptr<void> subt;
+  // Holds a TRACK_DMX_PARAMS on DMX tracks.
+  std::any dmxParams;
+  // Audio subtype used when recording on this track.
+  GUID recMode{};
+  std::shared_ptr<PAN> inPan;
+  std::shared_ptr<PAN> outPan;
+  uint32_t panType = 1;
+  MixerStrip mixerStrip;
+  std::shared_ptr<EFFX> mask;
+  int32_t acg = 0;
+  uint32_t wave = 1;
+  // The last channel count computed and announced ("nch").
+  uint64_t cachedChannelCount = 0;
+  // When 1 or more, the channel count regardless of the parts ("fnc").
+  int32_t forcedChannelCount = 0;
+
+  // Run-time state of other subsystems (render and mix buffers, drawing caches, the hosted
+  // instrument, the speed-track record); empty until they set it.
+  std::any renderState;
+  std::any drawingCache;
+  std::shared_ptr<void> instrument;
+  std::any speedTrack;
+
+  [[no_unique_address]] LiveCounter<TRACK> liveCounter_;
+};
+
+// The colour of palette entry `index` mod 8, alpha 0.6. Any thread.
+D2D1_COLOR_F TrackPaletteColor(size_t index) noexcept;
+
+// Forwards to TRACK::GetTimelineState; `track` must not be null.
+TrackLaneState& GetTrackTimelineState(TRACK& track, size_t index);

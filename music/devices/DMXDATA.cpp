@@ -1,0 +1,4 @@
+#include "devices/DMXDATA.h"
+
+DMXDATA::DMXDATA() = default;
+DMXDATA::~DMXDATA() = default;

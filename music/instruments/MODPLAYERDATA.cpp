@@ -1,0 +1,4 @@
+#include "instruments/MODPLAYERDATA.h"
+
+MODPLAYERDATA::MODPLAYERDATA() = default;
+MODPLAYERDATA::~MODPLAYERDATA() = default;

@@ -1,0 +1,4 @@
+#include "imagefx/COMBODATA.h"
+
+COMBODATA::COMBODATA() = default;
+COMBODATA::~COMBODATA() = default;

@@ -1,0 +1,4 @@
+#include "imagefx/MAPXDATA.h"
+
+MAPXDATA::MAPXDATA() = default;
+MAPXDATA::~MAPXDATA() = default;

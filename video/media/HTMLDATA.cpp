@@ -1,0 +1,4 @@
+#include "media/HTMLDATA.h"
+
+HTMLDATA::HTMLDATA() = default;
+HTMLDATA::~HTMLDATA() = default;

@@ -1,0 +1,4 @@
+#include "media/LOTTIEDATA.h"
+
+LOTTIEDATA::LOTTIEDATA() = default;
+LOTTIEDATA::~LOTTIEDATA() = default;

@@ -1,0 +1,4 @@
+#include "scene3d/PLOTDATA.h"
+
+PLOTDATA::PLOTDATA() = default;
+PLOTDATA::~PLOTDATA() = default;

@@ -1,0 +1,4 @@
+#include "text/ANIMATIONDATA.h"
+
+ANIMATIONDATA::ANIMATIONDATA() = default;
+ANIMATIONDATA::~ANIMATIONDATA() = default;

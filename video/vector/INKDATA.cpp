@@ -1,0 +1,4 @@
+#include "vector/INKDATA.h"
+
+INKDATA::INKDATA() = default;
+INKDATA::~INKDATA() = default;

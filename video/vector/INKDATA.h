@@ -1,0 +1,15 @@
+#pragma once
+// INKDATA: the ink-drawing payload of a part. So far its length; the strokes, drawing and parameter
+// list come with the vector animation subsystem.
+//
+// Threads: made and changed on the user-interface thread; the part-length rules and the renderers
+// read it while it is held still (no lock).
+#include <cstdint>
+
+class INKDATA {
+ public:
+  INKDATA();
+  ~INKDATA();
+
+  uint64_t length = 48000;  // samples
+};

@@ -1,0 +1,4 @@
+#include "vector/PRIMANIMDATA.h"
+
+PRIMANIMDATA::PRIMANIMDATA() = default;
+PRIMANIMDATA::~PRIMANIMDATA() = default;
