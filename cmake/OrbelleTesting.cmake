@@ -39,6 +39,11 @@ function(orbelle_add_test_executable name)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
+  # Tests that draw share one Wine desktop: they run one at a time (beside the other tests), or
+  # under load their dialogs open too late for the tests' bounded waits.
+  if("drawing" IN_LIST T_LABELS)
+    list(APPEND props RESOURCE_LOCK wine_desktop)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

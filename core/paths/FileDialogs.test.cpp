@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace {
@@ -153,7 +154,21 @@ TEST_F(FileDialogs, BrowseForFolderGivesTheSelectedFolder) {
   };
   for (const Case& c : {Case{"cancelled", false}, Case{"start folder accepted", true}}) {
     SCOPED_TRACE(c.label);
-    DialogTestDriver driver(c.ok ? DialogTestDriver::Ok : DialogTestDriver::Cancel);
+    // OK only once the dialog shows the start folder: it selects it after it has opened, later
+    // still on a loaded machine. The edit box (BIF_EDITBOX) shows the selected folder's name.
+    const std::wstring leaf = folder_.filename().wstring();
+    auto okWhenSelected = [leaf](HWND dialog) {
+      const ULONGLONG start = GetTickCount64();
+      wchar_t shown[MAX_PATH] = {};
+      while (GetTickCount64() - start < 15000) {
+        GetWindowTextW(FindWindowExW(dialog, nullptr, L"Edit", nullptr), shown, MAX_PATH);
+        if (leaf == shown) break;
+        Sleep(50);
+      }
+      DialogTestDriver::Ok(dialog);
+    };
+    DialogTestDriver driver(c.ok ? std::function<void(HWND)>(okWhenSelected)
+                                 : std::function<void(HWND)>(DialogTestDriver::Cancel));
     wchar_t chosen[MAX_PATH] = L"untouched";
     const bool result = BrowseForFolder(nullptr, L"Folder", nullptr, folder_.c_str(), chosen);
     EXPECT_TRUE(driver.Acted());
