@@ -3,7 +3,8 @@
 // application object. What the foundation and the project model need so far: the main window
 // handle, the temporary-folder setting, the lookup of the application object, the menu refresh
 // after a change of UI language, the scenes of the project with the current scene, the transport's
-// playing and recording state, and the audio device's rate and sample format.
+// playing and recording state, the audio device's rate, channels and sample format, the MIDI ports,
+// and the routing devices that the scenes' routing links name.
 //
 // Two ways to make a W: the main window's creation enters its W in Windows(); code that needs the
 // application object without holding a window asks GetMain(true), which makes one process-wide W
@@ -20,8 +21,11 @@
 // - scenes, currentScene and GetCurrentAE: main thread only.
 // - playing and recording are written by the transport on the main thread and read by the audio
 //   engine, the video renderer and the model on any thread (atomics).
-// - audioDevice and sampleFormat are written when the device is (re)opened on the main thread and
-//   read by any thread while it is open.
+// - audioDevice, midiPorts and sampleFormat are written when the devices are (re)opened on the main
+//   thread and read by any thread while they are open.
+// - BuildRoutingDevices and routingDevices: main thread. The records in the list are not changed
+//   once built; a rebuild replaces the list, and links keep their own shared pointers to the old
+//   records, so a thread that reads a link's device never sees one destroyed.
 #include <windows.h>
 
 #include <atomic>
@@ -31,6 +35,7 @@
 #include <vector>
 
 class AE;
+struct LINKDEVICE;
 
 class W {
  public:
@@ -39,6 +44,15 @@ class W {
     // The device's current rate, asked of the driver when the device is opened and kept here;
     // 0 = not known (no device open).
     uint32_t sampleRate = 0;
+    // The device's input and output channels; 0 while no device is open.
+    uint32_t inputChannels = 0;
+    uint32_t outputChannels = 0;
+  };
+
+  // The MIDI ports of the system that the application has opened.
+  struct MidiPorts {
+    uint32_t inputs = 0;
+    uint32_t outputs = 0;
   };
 
   // The main window; null while the object has no window. Receives WM_SAVESETTINGS_REQUEST.
@@ -63,6 +77,20 @@ class W {
   // this object. Never null. Defined by the project model library (core_model), which makes scenes.
   std::shared_ptr<AE> GetCurrentAE();
 
+  // Rebuilds routingDevices, in this order: the audio device (kind 1) with one port per input
+  // channel ("Audio In %i") and per output channel ("Audio Out %i"); the MIDI ports (kind 3, one
+  // device, "MIDI In %i" / "MIDI Out %i"); one device per aux bus of the current scene (kind 9,
+  // "AUX %zu", the bus's GUID, "Audio In %i" / "Audio Out %i" per channel); one device per
+  // streaming server of the current scene (kind 10, "STREAM %zu", the server's GUID, no ports
+  // yet). Numbers in names count from 1. The audio and MIDI devices carry fixed GUIDs; a port's
+  // GUID is its device's GUID with Data3 replaced by the port's overall index, so links find
+  // devices and ports again after a rebuild and in a saved project. Without a current scene there
+  // are no aux or stream devices. Defined by the project model library (core_model), which holds
+  // the scenes. Main thread.
+  void BuildRoutingDevices();
+  // The routing devices as last built (empty before the first build).
+  std::vector<std::shared_ptr<LINKDEVICE>> routingDevices;
+
   // The scenes of the open project, in project order.
   std::vector<std::shared_ptr<AE>> scenes;
   std::shared_ptr<AE> currentScene;
@@ -71,6 +99,7 @@ class W {
   // Non-zero while the application records.
   std::atomic<uint8_t> recording{0};
   AudioDevice audioDevice;
+  MidiPorts midiPorts;
   // 1 when the engine mixes 64-bit float samples, else 32-bit.
   int32_t sampleFormat = 0;
 };

@@ -72,6 +72,11 @@ TEST(WAudioDevice, RateIsUnknownUntilADeviceReportsOne) {
   EXPECT_FALSE(object.playing.load());
   EXPECT_EQ(object.recording.load(), 0);
   EXPECT_EQ(object.sampleFormat, 0);
+  EXPECT_EQ(object.audioDevice.inputChannels, 0u);
+  EXPECT_EQ(object.audioDevice.outputChannels, 0u);
+  EXPECT_EQ(object.midiPorts.inputs, 0u);
+  EXPECT_EQ(object.midiPorts.outputs, 0u);
+  EXPECT_TRUE(object.routingDevices.empty());
   EXPECT_TRUE(object.scenes.empty());
   EXPECT_EQ(object.currentScene, nullptr);
 }

@@ -20,7 +20,9 @@
 
 // Device kinds that code outside the routing menus tests for.
 inline constexpr int32_t kLinkDeviceAudio = 1;  // the audio device of the application object
+inline constexpr int32_t kLinkDeviceMidi = 3;   // the MIDI ports ("MIDI In %i", "MIDI Out %i")
 inline constexpr int32_t kLinkDeviceAux = 9;    // an aux bus ("AUX %zu")
+inline constexpr int32_t kLinkDeviceStream = 10;  // a streaming server ("STREAM %zu")
 
 struct LINKPORT {
   // Identity: the device's GUID with its third group (Data3) replaced by the port's sequence
@@ -40,7 +42,8 @@ struct LINKPORT {
 struct LINKDEVICE {
   GUID g{};
   std::wstring name;
-  // kLinkDeviceAudio, kLinkDeviceAux or another device kind of the routing list.
+  // kLinkDeviceAudio, kLinkDeviceMidi, kLinkDeviceAux, kLinkDeviceStream or another device kind
+  // of the routing list.
   int32_t kind = 0;
   std::vector<std::shared_ptr<LINKPORT>> ports;
 };

@@ -11,7 +11,11 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "localization/LocalizedStrings.h"
+#include "model/EFFX.h"
+#include "model/GENERICITEMCHANGE.h"
 #include "model/MARKER.h"
+#include "model/ModelXml.h"
 #include "model/PART.h"
 #include "model/TIMELINE.h"
 #include "model/UndoActions.h"
@@ -469,6 +473,170 @@ std::vector<PLUGINENTRY> AE::PluginMenuEntries() const {
   auto entries = plugins;
   std::sort(entries.begin(), entries.end(), PluginMenuBefore);
   return entries;
+}
+
+// ---- Snapshot records -------------------------------------------------------------------------
+
+namespace {
+
+// Makes a snapshot action of `kind` over `item` with `text` (or the numbered text `textId`), hands
+// it out and pushes it unless onlyReturn.
+template <typename Item>
+bool RecordSnapshot(AE& scene, std::shared_ptr<GENERICITEMCHANGE>* out,
+                    const std::shared_ptr<Item>& item, int32_t kind, int textId,
+                    const wchar_t* name, bool onlyReturn, std::string text) {
+  std::shared_ptr<GENERICITEMCHANGE> action;
+  const std::wstring description = name ? std::wstring(name) : GetLocalizedString(textId);
+  MakeGenericItemChange(action, description.c_str());
+  action->item = item;
+  action->kind = kind;
+  action->scene = &scene;
+  action->snapshot = std::move(text);
+  if (out) {
+    *out = action;
+  }
+  if (!onlyReturn) {
+    scene.PushUndo({action}, false);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AE::RecordPartChange(std::shared_ptr<GENERICITEMCHANGE>* out,
+                          const std::shared_ptr<PART>& part, bool onlyReturn, const wchar_t* name) {
+  if (out) {
+    out->reset();
+  }
+  if (!part) {
+    return false;
+  }
+  return RecordSnapshot(*this, out, part, GENERICITEMCHANGE::kPartState, 205, name, onlyReturn,
+                        PartXmlText(*part));
+}
+
+bool AE::RecordTrackChange(std::shared_ptr<GENERICITEMCHANGE>* out,
+                           const std::shared_ptr<TRACK>& track, bool onlyReturn,
+                           const wchar_t* name) {
+  if (out) {
+    out->reset();
+  }
+  if (!track) {
+    return false;
+  }
+  return RecordSnapshot(*this, out, track, GENERICITEMCHANGE::kTrackState, 206, name, onlyReturn,
+                        TrackXmlText(*track));
+}
+
+bool AE::RecordEffectChange(std::shared_ptr<GENERICITEMCHANGE>* out,
+                            const std::shared_ptr<EFFX>& effect, bool onlyReturn,
+                            const wchar_t* name) {
+  if (out) {
+    out->reset();
+  }
+  if (!effect) {
+    return false;
+  }
+  return RecordSnapshot(*this, out, effect, GENERICITEMCHANGE::kEffectState, 207, name, onlyReturn,
+                        EffectXmlText(*effect));
+}
+
+// ---- Takes ------------------------------------------------------------------------------------
+
+bool AE::SwitchTake(std::shared_ptr<PART>& out, const std::shared_ptr<PART>& part, uint64_t take,
+                    bool noUndo) {
+  out = part;
+  if (!part) {
+    return false;
+  }
+  const std::shared_ptr<TRACK> track = part->GetTrack(false);
+  if (!track || track->GetProject().get() != this) {
+    return false;
+  }
+  const auto slot = std::find(track->parts.begin(), track->parts.end(), part);
+  if (slot == track->parts.end()) {
+    return false;
+  }
+  // The group in take order; a stored number beyond the group puts the part last.
+  const uint64_t own = std::min<uint64_t>(part->take, part->takes.size());
+  std::vector<std::shared_ptr<PART>> group = part->takes;
+  group.insert(group.begin() + static_cast<std::ptrdiff_t>(own), part);
+  if (take >= group.size()) {
+    return false;
+  }
+  if (take == own) {
+    return true;
+  }
+  const std::shared_ptr<PART> next = group[static_cast<size_t>(take)];
+  if (!next || std::count(group.begin(), group.end(), next) != 1) {
+    return false;
+  }
+  group.erase(group.begin() + static_cast<std::ptrdiff_t>(take));
+
+  const size_t index = static_cast<size_t>(slot - track->parts.begin());
+  ModifyLinksNoResult([&](std::vector<LINK>&) { track->parts[index] = next; });
+  next->pos = part->pos;
+  next->SetTrack(track);
+  next->ownerScene = part->ownerScene;
+  next->takes = std::move(group);
+  next->take = take;
+  next->cachedLength = kUnsetLength;
+  next->cachedTransitionHalfLength = kUnsetLength;
+  part->takes.clear();
+  part->take = own;
+  out = next;
+
+  if (!noUndo) {
+    const std::wstring description = GetLocalizedString(1661);
+    auto action = std::make_shared<SWITCHTAKEACTION>(description.c_str());
+    action->part = next;
+    action->take = own;
+    PushUndo({action}, false);
+  }
+  return true;
+}
+
+// ---- Colour set -------------------------------------------------------------------------------
+
+void AE::ApplyColorSet() {
+  const auto& colors = ColorSet();
+  for (size_t slot = 0; slot < colors.size(); ++slot) {
+    if (!resources[slot]) {
+      continue;
+    }
+    ID2D1SolidColorBrush* brush = nullptr;
+    if (SUCCEEDED(resources[slot]->QueryInterface(__uuidof(ID2D1SolidColorBrush),
+                                                  reinterpret_cast<void**>(&brush))) &&
+        brush) {
+      brush->SetColor(colors[slot]);
+      brush->Release();
+    }
+  }
+  const std::shared_ptr<XML3::XML> options = GetOptionsDocument();
+  if (!options) {
+    return;
+  }
+  XML3::XMLElement* saved = options->GetRootElement()->FindElement("ColorSet", true).get();
+  const auto& entries = ColorSetEntries();
+  for (size_t slot = 0; slot < entries.size(); ++slot) {
+    if (entries[slot].name) {
+      XML3::WriteColorToXml(colors[slot], *saved->FindElement(entries[slot].name, true));
+    }
+  }
+}
+
+void OnColorSetEditorChange(AE& scene, int32_t editorIndex, const std::any& value,
+                            HWND previewWindow) {
+  const auto color = std::any_cast<D2D1_COLOR_F>(value);
+  const int32_t slot = ColorSetSlotOfEditorIndex(editorIndex);
+  if (slot >= 0) {
+    ColorSet()[static_cast<size_t>(slot)] = color;
+  }
+  scene.ApplyColorSet();
+  scene.NotifyViews(0);
+  if (previewWindow) {
+    InvalidateRect(previewWindow, nullptr, TRUE);
+  }
 }
 
 // ---- The application object's current scene ---------------------------------------------------

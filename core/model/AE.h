@@ -60,6 +60,7 @@ class TIMELINE;
 class MIXER3;
 class AUX;
 class AE_EDITOR;
+class GENERICITEMCHANGE;
 
 // One saved state of the scene.
 struct STATE {
@@ -139,6 +140,14 @@ void SetUndoLimit(size_t limit) noexcept;
 // pushed its group, so that further wheel steps record nothing; every AE::PushUndo clears it.
 bool GetWheelUndoMerge() noexcept;
 void SetWheelUndoMerge(bool merge) noexcept;
+
+// The change callback of the colour-set editor: `value` must hold a D2D1_COLOR_F (anything else
+// throws std::bad_any_cast before anything changes). Stores the colour in the entry fed by editor
+// index `editorIndex` (an index outside 0..11 stores nothing), then calls scene.ApplyColorSet(),
+// scene.NotifyViews(0) and invalidates `previewWindow` when it is not null, in this order. Main
+// thread.
+void OnColorSetEditorChange(AE& scene, int32_t editorIndex, const std::any& value,
+                            HWND previewWindow);
 
 // "Before" in plug-in menu order: by name (UTF-16 code units, case-sensitive); on equal names an
 // entry with a non-empty second text first; two non-empty second texts compared; then the third.
@@ -294,6 +303,40 @@ class AE {
   // The measure (beat index) that holds a sample position, through the tempo and time-signature
   // markers at the scene's sample rate.
   uint64_t MeasureAt(uint64_t samplePosition);
+
+  // Snapshot undo records made before an item changes: kind 7 (the part's whole state, description
+  // text 205 "Part State"), kind 11 (the track's, text 206 "Track State") and kind 6 (the effect's,
+  // text 207 "Effect State"); `name` replaces the description when given. The action is pushed as
+  // a group of its own unless onlyReturn, and handed out through `out` when it is not null. False
+  // (nothing made, *out emptied) when the item is null. Main thread.
+  bool RecordPartChange(std::shared_ptr<GENERICITEMCHANGE>* out, const std::shared_ptr<PART>& part,
+                        bool onlyReturn = false, const wchar_t* name = nullptr);
+  bool RecordTrackChange(std::shared_ptr<GENERICITEMCHANGE>* out,
+                         const std::shared_ptr<TRACK>& track, bool onlyReturn = false,
+                         const wchar_t* name = nullptr);
+  bool RecordEffectChange(std::shared_ptr<GENERICITEMCHANGE>* out,
+                          const std::shared_ptr<EFFX>& effect, bool onlyReturn = false,
+                          const wchar_t* name = nullptr);
+
+  // Switches `part` to take number `take` of its take group and returns in `out` the part that then
+  // stands on the track for it. A take group is the standing part together with its `takes` list;
+  // the standing part's `take` is its own number in the group, so the group in take order is
+  // takes[0 .. take-1], the standing part, takes[take ..]. Switching to another number puts that
+  // take in the standing part's place (same track slot, same position, owner track and scene set,
+  // cached length and transition half-length unset), moves the rest of the group into the new
+  // part's `takes` in order and sets its `take`; the old part's `takes` is emptied (no part holds
+  // itself). Unless noUndo, a SWITCHTAKEACTION that switches back is pushed. False, and `out` set
+  // to `part` unchanged, when the part is null, not on a track of this scene, or `take` is not a
+  // number of its group; switching to the part's own number returns true and changes nothing.
+  // Main thread.
+  bool SwitchTake(std::shared_ptr<PART>& out, const std::shared_ptr<PART>& part, uint64_t take,
+                  bool noUndo);
+
+  // Sets each existing colour-set brush (the first 13 drawing resources) to its colour of
+  // ColorSet() and saves the twelve saved colours under "ColorSet" in the options document (one
+  // child per saved name with "r", "g", "b", "a"; nothing saved when there is no options
+  // document). Writing the options file is left to the settings writer. Main thread.
+  void ApplyColorSet();
 
   // A copy of the plug-in entries in plug-in menu order.
   std::vector<PLUGINENTRY> PluginMenuEntries() const;

@@ -17,31 +17,9 @@
 
 #include "model/AUDIODATA.h"
 #include "model/LiveCount.h"
+#include "model/PayloadTypes.h"
 
 class PART;
-class MIDIDATA;
-class CURVEDATA;
-class DMXDATA;
-class ANIMATIONDATA;
-class LOTTIEDATA;
-class SCENEPARTDATA;
-class PDFDATA;
-class MAPXDATA;
-class SWFDATA;
-class MODPLAYERDATA;
-class P3DATA;
-class HTMLDATA;
-class PRIMANIMDATA;
-class INKDATA;
-class COMBODATA;
-class LYRICDATA;
-class HANDWRITINGDATA;
-class PLOTDATA;
-class CHORDDATA;
-class SCALEDATA;
-class SCRIPTDATA;
-class VIDEODATA;
-class HLSLVISUALIZATION;
 
 class CHANNEL {
  public:

@@ -21,6 +21,7 @@
 #include <tuple>
 
 #include "model/AE.h"
+#include "model/OpenScenes.h"
 #include "model/PART.h"
 #include "model/TRACK.h"
 #include "shell/W.h"
@@ -126,20 +127,13 @@ bool ClsidInOpenProjects(const EFFX& effect) {
     }
     return false;
   };
-  for (const auto& window : W::Windows()) {
-    if (!window) continue;
-    for (const auto& scene : window->scenes) {
-      if (!scene) continue;
-      for (const auto& track : scene->tracks) {
-        if (!track) continue;
-        if (matches(track->effects)) return true;
-        for (const auto& part : track->parts) {
-          if (part && matches(part->effects)) return true;
-        }
-      }
+  return ForEachOpenTrack([&](const std::shared_ptr<AE>&, const std::shared_ptr<TRACK>& track) {
+    if (matches(track->effects)) return true;
+    for (const auto& part : track->parts) {
+      if (part && matches(part->effects)) return true;
     }
-  }
-  return false;
+    return false;
+  });
 }
 
 // The first parameter (from `start`) named `name` with paramIndex `par`; parameters.size() when

@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/AUX.h"
 #include "localization/LocalizedStrings.h"
+#include "mixer/MIXER3.h"
+#include "mixer/PAN.h"
 #include "model/AE.h"
 #include "model/EFFX.h"
 #include "model/MARKER.h"
@@ -20,6 +23,7 @@
 #include "model/ModelXml.h"
 #include "model/PART.h"
 #include "model/TRACK.h"
+#include "shell/W.h"
 
 namespace {
 
@@ -170,8 +174,11 @@ void GENERICITEMCHANGE::Undo() {
       }
       break;
     case kAuxState:
-      // The aux bus's own save and load belong to the audio engine, which is not in the program
-      // yet: the bus's state cannot be exchanged.
+      if (const auto bus = ItemAs<AUX>(item); bus && scene) {
+        ExchangeXml(
+            snapshot, "aux", [&] { return AuxXmlText(*bus); },
+            [&](XML3::XMLElement& root) { bus->LoadXml(scene, root); });
+      }
       break;
     case kMiniMarkers:
       if (const auto list = ItemAs<std::vector<MINIMARKER>>(item)) {
@@ -208,9 +215,13 @@ void GENERICITEMCHANGE::Undo() {
       }
       break;
     case kTrackList:
-      // The scene's mixer consoles would be refreshed here; the mixer is not in the program yet.
-      if (scene) {
+      if (scene && std::any_cast<std::vector<std::shared_ptr<TRACK>>>(&snapshot)) {
         Exchange(scene->tracks, snapshot);
+        for (const auto& console : scene->mixers3) {
+          if (console) {
+            console->Refresh();
+          }
+        }
       }
       break;
     case kTrackName:
@@ -231,8 +242,15 @@ void GENERICITEMCHANGE::Undo() {
       }
       break;
     case kOutputPan:
-      // Only a track with an output panner takes part, and the panner's settings form belongs to
-      // the mixer, which is not in the program yet: nothing is exchanged.
+      if (const auto track = ItemAs<TRACK>(item); track && track->outPan) {
+        if (auto* saved = std::any_cast<XML3::XMLElement>(&snapshot)) {
+          XML3::XMLElement old(*saved);
+          XML3::XMLElement current("outpan");
+          track->outPan->SaveXml(current);
+          *saved = XML3::XMLElement::DeepCopyConstruct(current);
+          track->outPan->LoadXml(old);
+        }
+      }
       break;
     case kSceneState:
       break;
@@ -257,11 +275,12 @@ void GENERICITEMCHANGE::Redo() {
   if (!scene) {
     return;
   }
-  // Appending would also rebuild the application's routing devices; the application object has no
-  // routing devices yet.
   if (const auto* bus = std::any_cast<std::shared_ptr<AUX>>(&snapshot); bus && *bus) {
     if (std::find(scene->aux.begin(), scene->aux.end(), *bus) == scene->aux.end()) {
       scene->aux.push_back(*bus);
+      if (const std::shared_ptr<W> application = W::GetMain(false)) {
+        application->BuildRoutingDevices();
+      }
     }
   }
 }

@@ -21,7 +21,7 @@
 //   8   PART                        std::wstring                      bc (bay category)
 //  11   TRACK                       std::string (root "t")            TrackSaveXml / TrackLoadXml
 //  12   - (scene)                   std::shared_ptr<AUX>              presence in scene->aux
-//  13   AUX (scene)                 std::string                       the bus's state
+//  13   AUX (scene)                 std::string (root "aux")          the bus's state
 //  14   std::vector<MINIMARKER>     std::string (root "minimarkers")  the whole list
 //  15   TRACK                       float                             mixerStrip.fader
 //  16   AE                          JAEPOS                            track order and aux order
@@ -40,10 +40,15 @@
 // Kinds 7 and 11 look up the item's scene before anything changes: without one, the action
 // changes nothing and keeps its snapshot (the older state stays available).
 //
-// Some services that these kinds reach are not in the program yet; until they are, those kinds do
-// less: kind 13 (the aux bus's own state form) and kind 21 (the panner's settings form) change
-// nothing; kind 12's Redo does not rebuild the application's routing devices; kind 18 refreshes no
-// mixer console; kind 23 re-times no parts and refreshes no notation.
+// Kind 12's Redo, when it puts the bus back, rebuilds the routing devices of the application
+// object (W::GetMain(false), when there is one). Kind 13 exchanges AUX::SaveXml / AUX::LoadXml
+// (root "aux"). Kind 18 refreshes every mixer console of the scene after the exchange. Kind 21
+// exchanges the track's output panner settings (PAN::SaveXml / LoadXml, element "outpan"; the
+// snapshot holds a deep copy, so it shares nothing with the element the panner was read from);
+// a track without an output panner changes nothing.
+//
+// Some services that these kinds reach are not in the program yet; until they are, kind 23
+// re-times no parts and refreshes no notation.
 //
 // Name: text 1659 "Change Parameter"; `description` names the step ("Fade", "Notes" ...).
 //

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/AUX.h"
+#include "mixer/LINKDEVICE.h"
+#include "mixer/MIXER3.h"
+#include "mixer/PAN.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -27,11 +32,6 @@ namespace {
 
 using Snapshot = std::shared_ptr<GENERICITEMCHANGE>;
 
-// The aux bus class is not in the program yet; kinds 12 and 16 use a bus only by identity.
-std::shared_ptr<AUX> MakeBusToken() {
-  auto token = std::make_shared<int>(0);
-  return std::shared_ptr<AUX>(token, reinterpret_cast<AUX*>(token.get()));
-}
 
 struct MiniMarkerOwner {
   std::vector<MINIMARKER> miniMarkers;
@@ -93,8 +93,8 @@ struct Fixture {
   std::shared_ptr<MARKER> m1 = MakeMarker();
   std::shared_ptr<MARKER> m2 = MakeMarker();
   std::shared_ptr<MiniMarkerOwner> owner = std::make_shared<MiniMarkerOwner>();
-  std::shared_ptr<AUX> bus0 = MakeBusToken();
-  std::shared_ptr<AUX> bus1 = MakeBusToken();
+  std::shared_ptr<AUX> bus0 = MakeAux();
+  std::shared_ptr<AUX> bus1 = MakeAux();
 
   Fixture() {
     RegisterWindowWith(scene);
@@ -394,6 +394,25 @@ const std::vector<KindCase>& KindCases() {
          f.scene->tracks.erase(f.scene->tracks.begin() + 1);
        },
        [](Fixture& f) { return f.TrackOrder(); }},
+      {"13 aux bus state",
+       [](Fixture& f) {
+         f.bus0->name = L"Hall";
+         f.bus0->volume = 0.5f;
+       },
+       [](Fixture& f, GENERICITEMCHANGE& a) {
+         a.scene = f.scene.get();
+         a.item = f.bus0;
+         a.kind = GENERICITEMCHANGE::kAuxState;
+         a.snapshot = AuxXmlText(*f.bus0);
+         f.bus0->name = L"Plate";
+         f.bus0->channels = 4;
+         f.bus0->volume = 0.75f;
+       },
+       [](Fixture& f) {
+         return FormatString("%s %u %.3f %s", U8(f.bus0->name).c_str(), f.bus0->channels,
+                             static_cast<double>(f.bus0->volume), GuidToXmlText(f.bus0->g).c_str()) +
+                " | " + f.AuxOrder();
+       }},
       {"19 track name",
        Nothing,
        [](Fixture& f, GENERICITEMCHANGE& a) {
@@ -437,6 +456,28 @@ const std::vector<KindCase>& KindCases() {
          return FormatString("%.3f %.3f %.3f", static_cast<double>(f.scene->masterStrips[1].fader),
                              static_cast<double>(f.scene->masterStrips[1].gain),
                              static_cast<double>(f.scene->masterStrips[0].fader));
+       }},
+      {"21 output pan",
+       [](Fixture& f) {
+         f.t2->outPan = std::make_shared<PAN>();
+         f.t2->outPan->points = {{0.25f, 0.5f}, {0.75f, 0.5f}};
+       },
+       [](Fixture& f, GENERICITEMCHANGE& a) {
+         a.item = f.t2;
+         a.kind = GENERICITEMCHANGE::kOutputPan;
+         XML3::XMLElement settings("outpan");
+         f.t2->outPan->SaveXml(settings);
+         a.snapshot = settings;
+         f.t2->outPan->law = 3.0f;
+         f.t2->outPan->points = {{0.1f, 0.9f}};
+         f.t2->outPan->listeners = {{0.0f, 0.0f}, {1.0f, 0.0f}};
+       },
+       [](Fixture& f) {
+         const PAN& p = *f.t2->outPan;
+         std::string out = FormatString("law=%.3f", static_cast<double>(p.law));
+         for (const auto& pt : p.points) out += FormatString(" pt=%.3f,%.3f", static_cast<double>(pt.x), static_cast<double>(pt.y));
+         for (const auto& l : p.listeners) out += FormatString(" l=%.3f,%.3f", static_cast<double>(l.x), static_cast<double>(l.y));
+         return out;
        }},
       {"23 director options",
        [](Fixture& f) {
@@ -540,11 +581,17 @@ TEST(GenericItemChange, MismatchedOrMissingPiecesChangeNothing) {
          a.kind = GENERICITEMCHANGE::kCreateAux;
          a.snapshot = f.bus0;
        }},
-      {"aux bus state (no form in the program yet)", [](Fixture& f, GENERICITEMCHANGE& a) {
+      {"aux bus state that is a part's snapshot", [](Fixture& f, GENERICITEMCHANGE& a) {
          a.kind = GENERICITEMCHANGE::kAuxState;
          a.scene = f.scene.get();
          a.item = f.bus0;
-         a.snapshot = std::string("<aux/>");
+         a.snapshot = PartXmlText(*f.part);
+       }},
+      {"aux bus state without scene", [](Fixture& f, GENERICITEMCHANGE& a) {
+         a.kind = GENERICITEMCHANGE::kAuxState;
+         a.item = f.bus0;
+         f.bus0->name = L"keep";
+         a.snapshot = AuxXmlText(*MakeAux());
        }},
       {"track list of another type", [](Fixture& f, GENERICITEMCHANGE& a) {
          a.kind = GENERICITEMCHANGE::kTrackList;
@@ -624,12 +671,42 @@ TEST(GenericItemChange, CreatedAuxBusComesBackAtTheEnd) {
   action->scene = f.scene.get();
   action->kind = GENERICITEMCHANGE::kCreateAux;
   action->snapshot = f.bus1;
+  const std::shared_ptr<W> application = W::GetMain(false);
+  ASSERT_NE(application, nullptr);
   action->Undo();
   EXPECT_EQ(f.AuxOrder(), "bus0 ");
+  EXPECT_TRUE(application->routingDevices.empty()) << "undo rebuilds no routing devices";
   action->Redo();
   EXPECT_EQ(f.AuxOrder(), "bus0 bus1 ");
+  std::vector<std::wstring> auxNames;
+  for (const auto& device : application->routingDevices) {
+    if (device->kind == kLinkDeviceAux) {
+      auxNames.push_back(device->name);
+    }
+  }
+  ASSERT_EQ(auxNames.size(), 2u) << "redo rebuilds the routing devices";
+  EXPECT_EQ(auxNames[1], L"AUX 2");
+  EXPECT_TRUE(IsEqualGUID(application->routingDevices.back()->g, f.bus1->g));
+  application->routingDevices.clear();
   action->Redo();
   EXPECT_EQ(f.AuxOrder(), "bus0 bus1 ");
+  EXPECT_TRUE(application->routingDevices.empty()) << "a bus already there changes nothing";
+}
+
+TEST(GenericItemChange, TrackListExchangeRefreshesEveryMixerConsole) {
+  Fixture f;
+  const auto console1 = MakeMixer3();
+  const auto console2 = MakeMixer3();
+  f.scene->mixers3 = {console1, nullptr, console2};
+  Snapshot action;
+  MakeGenericItemChange(action, nullptr);
+  action->scene = f.scene.get();
+  action->kind = GENERICITEMCHANGE::kTrackList;
+  action->snapshot = std::vector<std::shared_ptr<TRACK>>{f.t3};
+  action->Undo();
+  EXPECT_EQ(f.TrackOrder(), "three ");
+  EXPECT_TRUE(console1->stripsStale);
+  EXPECT_TRUE(console2->stripsStale);
 }
 
 TEST(GenericItemChange, TwoUndosOfARenameGiveBackTheNewName) {

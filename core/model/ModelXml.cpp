@@ -20,9 +20,11 @@
 #include <functional>
 #include <unordered_set>
 
+#include "engine/AUX.h"
 #include "fxown/POINTPATH.h"
 #include "imagefx/BRUSH.h"
 #include "localization/LocalizedStrings.h"
+#include "mixer/PAN.h"
 #include "model/AE.h"
 #include "model/AUDIODATA.h"
 #include "model/CHANNEL.h"
@@ -563,6 +565,20 @@ void LoadTrackList(std::vector<std::shared_ptr<TRACK>>& tracks, const XMLElement
       });
 }
 
+// A panner child read in place (made when the track has none); a missing child leaves the track
+// without that panner, as a track that never had one.
+void LoadPanner(std::shared_ptr<PAN>& panner, XMLElement& element, const char* name) {
+  const auto child = element.FindElement(name);
+  if (!child) {
+    panner.reset();
+    return;
+  }
+  if (!panner) {
+    panner = std::make_shared<PAN>();
+  }
+  panner->LoadXml(*child);
+}
+
 void SaveTrack(TRACK& track, XMLElement& element, TrackPath& path) {
   path.insert(&track);
   WriteText(element, "n", track.name);
@@ -611,6 +627,12 @@ void SaveTrack(TRACK& track, XMLElement& element, TrackPath& path) {
   WriteU32(element, "dm", track.dm);
   WriteU32(element, "majortype", track.majorType);
   WriteGuid(element, "recmode", track.recMode);
+  if (track.inPan) {
+    track.inPan->SaveXml(*element.AddElement("inpan"));
+  }
+  if (track.outPan) {
+    track.outPan->SaveXml(*element.AddElement("outpan"));
+  }
   WriteU32(element, "pantype", track.panType);
   WriteI32(element, "acg", track.acg);
   if (track.wave != 1) {
@@ -696,6 +718,8 @@ void LoadTrack(TRACK& track, AE* scene, const std::wstring& folder, XMLElement& 
   track.dm = ReadU32(element, "dm", 0);
   track.majorType = ReadU32(element, "majortype", 0);
   track.recMode = ReadGuid(element, "recmode", track.recMode);
+  LoadPanner(track.inPan, element, "inpan");
+  LoadPanner(track.outPan, element, "outpan");
   track.panType = ReadU32(element, "pantype", 1);
   track.acg = ReadI32(element, "acg", 0);
   track.wave = ReadU32(element, "wave", 1);
@@ -1034,6 +1058,10 @@ std::string PartXmlText(PART& part) {
 
 std::string TrackXmlText(TRACK& track) {
   return DocumentText("t", [&](XMLElement& root) { TrackSaveXml(track, root); });
+}
+
+std::string AuxXmlText(const AUX& bus) {
+  return DocumentText("aux", [&](XMLElement& root) { bus.SaveXml(root); });
 }
 
 std::string EffectXmlText(EFFX& effect) {

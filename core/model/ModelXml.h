@@ -12,7 +12,9 @@
 // are not changed: the payloads of a payload record, the effects' own kinds and the inside
 // transitions' effects have no XML form in the program yet, so an object missing from a list
 // could not be made again whole, and one taken out would be lost for the next exchange.
-// Members that hold objects without an XML form yet (a track's panners, automation entries, layer
+// A track's panners are written as "inpan" / "outpan" (PAN::SaveXml) when the track has them; a
+// load makes or updates them, and drops one whose element is missing.
+// Members that hold objects without an XML form yet (automation entries, layer
 // and vcdsp records, transforming track, mat and subt items, DMX parameters; a part's transform
 // record) are neither written nor changed by a load.
 //
@@ -29,6 +31,7 @@
 #include "xml3/XML3.h"
 
 class AE;
+class AUX;
 class BRUSH;
 class POINTPATH;
 class PART;
@@ -90,10 +93,11 @@ void DirectorOptionsLoadXml(AE_DIRECTOR& director, XML3::XMLElement& element);
 
 // ---- Snapshot texts: the item written into a fresh document, serialised ----------------------
 // Root elements: "p" (part), "t" (track), "effect", "m0"/"m1" (master strip by index),
-// "directoroptions", "minimarkers" (one "mm" child per mini-marker).
+// "directoroptions", "minimarkers" (one "mm" child per mini-marker), "aux" (AUX::SaveXml).
 std::string PartXmlText(PART& part);
 std::string TrackXmlText(TRACK& track);
 std::string EffectXmlText(EFFX& effect);
+std::string AuxXmlText(const AUX& bus);
 std::string MixerStripXmlText(const MixerStrip& strip, int index);
 std::string DirectorOptionsXmlText(const AE_DIRECTOR& director);
 std::string MiniMarkersXmlText(std::vector<MINIMARKER>& markers);

@@ -19,10 +19,12 @@
 #include "model/CHANNEL.h"
 #include "model/EFFX.h"
 #include "model/LYRICDATA.h"
+#include "model/OpenScenes.h"
 #include "model/TRACK.h"
 #include "shell/AppState.h"
 #include "shell/W.h"
 #include "text/LYRIC.h"
+#include "transitions/TRANSITION.h"
 
 namespace {
 
@@ -161,6 +163,50 @@ HRESULT PART::BuildParameterList(std::shared_ptr<PART> self) {
   return E_NOTIMPL;
 }
 
+// ---- Effect chain and inside transitions ------------------------------------------------------
+
+void PART::AddEffect(const std::shared_ptr<PART>& self, const std::shared_ptr<EFFX>& effect) {
+  if (!effect) {
+    return;
+  }
+  effects.push_back(effect);
+  effect->ownerPart = self;
+}
+
+bool PART::RemoveEffect(const std::shared_ptr<EFFX>& effect, const std::shared_ptr<PART>&) {
+  const auto found = std::find(effects.begin(), effects.end(), effect);
+  if (!effect || found == effects.end()) {
+    return false;
+  }
+  effects.erase(found);
+  return true;
+}
+
+void PART::AddTransition(const std::shared_ptr<PART>& self, const std::shared_ptr<TRANSITION>& transition,
+                         int32_t side) {
+  if (!transition) {
+    return;
+  }
+  AnimationTransition entry;
+  entry.transition = transition;
+  entry.side = side;
+  entry.start = 0;
+  entry.end = 1.0f;
+  entry.intensity = 1.0f;
+  TransitionsInside.push_back(std::move(entry));
+  transition->ownerPart = self;
+}
+
+bool PART::RemoveTransition(const std::shared_ptr<PART>&, const std::shared_ptr<TRANSITION>& transition) {
+  const auto found = std::find_if(TransitionsInside.begin(), TransitionsInside.end(),
+                                  [&](const AnimationTransition& t) { return t.transition == transition; });
+  if (!transition || found == TransitionsInside.end()) {
+    return false;
+  }
+  TransitionsInside.erase(found);
+  return true;
+}
+
 // ---- Walks over every window's scenes ---------------------------------------------------------
 
 void RelinkProjectOwners() {
@@ -171,106 +217,63 @@ void RelinkProjectOwners() {
   if (mainThread != 0 && mainThread != GetCurrentThreadId()) {
     return;
   }
-  for (const auto& window : W::Windows()) {
-    if (!window) {
-      continue;
+  ForEachOpenTrack([](const std::shared_ptr<AE>& scene, const std::shared_ptr<TRACK>& track) {
+    track->ownerScene = scene;
+    for (const auto& sub : track->subTracks) {
+      if (sub) sub->ownerScene = scene;
     }
-    for (const auto& scene : window->scenes) {
-      if (!scene) {
-        continue;
-      }
-      for (const auto& track : scene->tracks) {
-        if (!track) {
-          continue;
-        }
-        track->ownerScene = scene;
-        for (const auto& sub : track->subTracks) {
-          if (sub) {
-            sub->ownerScene = scene;
-          }
-        }
-        for (const auto& version : track->versions) {
-          if (version) {
-            version->ownerScene = scene;
-          }
-        }
-        for (const auto& part : track->parts) {
-          if (part) {
-            part->ownerScene = scene;
-          }
-        }
-      }
+    for (const auto& version : track->versions) {
+      if (version) version->ownerScene = scene;
     }
-  }
+    for (const auto& part : track->parts) {
+      if (part) part->ownerScene = scene;
+    }
+    return false;
+  });
 }
 
 std::shared_ptr<PART> FindPartSharedPtr(const PART* part) {
+  std::shared_ptr<PART> found;
   if (!part) {
-    return nullptr;
+    return found;
   }
-  for (const auto& window : W::Windows()) {
-    if (!window) {
-      continue;
-    }
-    for (const auto& scene : window->scenes) {
-      if (!scene) {
-        continue;
+  ForEachOpenTrack([&](const std::shared_ptr<AE>&, const std::shared_ptr<TRACK>& track) {
+    for (const auto& candidate : track->parts) {
+      if (!candidate) continue;
+      if (candidate.get() == part) {
+        found = candidate;
+        return true;
       }
-      for (const auto& track : scene->tracks) {
-        if (!track) {
-          continue;
-        }
-        for (const auto& candidate : track->parts) {
-          if (!candidate) {
-            continue;
-          }
-          if (candidate.get() == part) {
-            return candidate;
-          }
-          for (const auto& attached : candidate->attachedparts) {
-            if (attached && attached.get() == part) {
-              return attached;
-            }
-          }
+      for (const auto& attached : candidate->attachedparts) {
+        if (attached && attached.get() == part) {
+          found = attached;
+          return true;
         }
       }
     }
-  }
-  return nullptr;
+    return false;
+  });
+  return found;
 }
 
 std::shared_ptr<EFFX> FindEffectSharedPtr(const EFFX* effect) {
+  std::shared_ptr<EFFX> found;
   if (!effect) {
-    return nullptr;
+    return found;
   }
-  for (const auto& window : W::Windows()) {
-    if (!window) {
-      continue;
+  ForEachOpenScene([&](const std::shared_ptr<AE>& scene) {
+    if (auto current = scene->currentEffect.lock(); current && current.get() == effect) {
+      found = current;
+      return true;
     }
-    for (const auto& scene : window->scenes) {
-      if (!scene) {
-        continue;
-      }
-      if (auto current = scene->currentEffect.lock(); current && current.get() == effect) {
-        return current;
-      }
-      for (const auto& track : scene->tracks) {
-        if (!track) {
-          continue;
-        }
-        if (auto found = FindInChain(track->effects, effect)) {
-          return found;
-        }
-        for (const auto& part : track->parts) {
-          if (!part) {
-            continue;
-          }
-          if (auto found = FindInPart(*part, effect)) {
-            return found;
-          }
-        }
+    for (const auto& track : scene->tracks) {
+      if (!track) continue;
+      if ((found = FindInChain(track->effects, effect))) return true;
+      for (const auto& part : track->parts) {
+        if (part && (found = FindInPart(*part, effect))) return true;
       }
     }
-  }
-  return nullptr;
+    return false;
+  });
+  return found;
 }

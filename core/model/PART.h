@@ -30,40 +30,15 @@
 #include "fxown/POINTPATH.h"
 #include "imagefx/BRUSH.h"
 #include "model/LiveCount.h"
+#include "model/PayloadTypes.h"
 
 class AE;
 class TRACK;
 class CHANNEL;
 class EFFX;
 class PART;
-
-class AUDIODATA;
-class MIDIDATA;
-class CURVEDATA;
-class DMXDATA;
-class ANIMATIONDATA;
-class LOTTIEDATA;
-class SCENEPARTDATA;
-class PDFDATA;
-class MAPXDATA;
-class SWFDATA;
-class MODPLAYERDATA;
-class P3DATA;
-class HTMLDATA;
-class PRIMANIMDATA;
-class INKDATA;
-class COMBODATA;
-class LYRICDATA;
-class HANDWRITINGDATA;
-class PLOTDATA;
-class CHORDDATA;
-class SCALEDATA;
-class SCRIPTDATA;
-class VIDEODATA;
-class FILEVIDEODATA;
-class IMAGEVIDEODATA;
+class TRANSITION;
 class VISUALIZATIONVIDEODATA;
-class HLSLVISUALIZATION;
 
 // The all-ones 64-bit word: a cached length or position that is not computed.
 inline constexpr uint64_t kUnsetLength = ~0ull;
@@ -97,11 +72,10 @@ struct PARTVERSION {
   std::shared_ptr<PART> part;
 };
 
-// A transition placed inside a part: the transition effect (a TRANSITION, held through its effect
-// base so that effect code can place one before the transition classes exist), its side (1 left,
-// 2 right, 3 both) and four factors; the values are those that the part reader starts from.
+// A transition placed inside a part: the transition effect, its side (1 left, 2 right, 3 both) and
+// four factors; the values are those that the part reader starts from.
 struct AnimationTransition {
-  std::shared_ptr<EFFX> transition;
+  std::shared_ptr<TRANSITION> transition;
   int32_t side = 3;
   float start = 0;
   float end = 1;
@@ -166,6 +140,19 @@ class PART final {
   // The parameter list (the part's one virtual operation): E_POINTER when `self` is empty or the
   // part has no parameter host; E_NOTIMPL until the part parameter list is built.
   virtual HRESULT BuildParameterList(std::shared_ptr<PART> self);
+
+  // ---- Effect chain and inside transitions ----
+  // `self` is the part's own shared pointer: it becomes the owner part of what is added. A null
+  // effect or transition is not added. Main thread.
+  // Appends `effect` to the chain.
+  void AddEffect(const std::shared_ptr<PART>& self, const std::shared_ptr<EFFX>& effect);
+  // Takes the first occurrence of `effect` out of the chain; false when it is not there.
+  bool RemoveEffect(const std::shared_ptr<EFFX>& effect, const std::shared_ptr<PART>& self);
+  // Appends {transition, side, 0, 1.0, 1.0} to TransitionsInside (side 1 left, 2 right, 3 both).
+  void AddTransition(const std::shared_ptr<PART>& self, const std::shared_ptr<TRANSITION>& transition,
+                     int32_t side);
+  // Takes the first entry holding `transition` out of TransitionsInside; false when none does.
+  bool RemoveTransition(const std::shared_ptr<PART>& self, const std::shared_ptr<TRANSITION>& transition);
 
   // ---- Classification (defined with the payload records) ----
   bool IsAudible() const;

@@ -14,6 +14,7 @@
 #include "model/SceneTestSupport.h"
 #include "model/CHANNEL.h"
 #include "text/LYRIC.h"
+#include "transitions/TRANSITION.h"
 
 namespace fs = std::filesystem;
 
@@ -219,7 +220,7 @@ TEST(PartCore, FindEffectSharedPtrSearchesSceneTracksAndParts) {
   const auto onPart = std::make_shared<EFFX>();
   part->effects = {onPart};
   AnimationTransition inside;
-  inside.transition = std::make_shared<EFFX>();
+  inside.transition = std::make_shared<TRANSITION>();
   part->TransitionsInside.push_back(inside);
   const auto lyricEffect = std::make_shared<EFFX>();
   std::shared_ptr<CHANNEL> channel;
@@ -335,6 +336,44 @@ TEST(PartCore, ParameterListNeedsTheSelfPointerAndAHost) {
   EXPECT_EQ(part->BuildParameterList(part), E_POINTER);
   part->parameterHost = std::make_shared<EFFX>();
   EXPECT_EQ(part->BuildParameterList(part), E_NOTIMPL);
+}
+
+TEST(PartCore, EffectsAndInsideTransitionsAreAddedWithTheirOwner) {
+  auto part = std::make_shared<PART>();
+  auto e1 = std::make_shared<EFFX>();
+  auto e2 = std::make_shared<EFFX>();
+  part->AddEffect(part, e1);
+  part->AddEffect(part, e2);
+  part->AddEffect(part, e1);  // listed twice
+  part->AddEffect(part, nullptr);
+  ASSERT_EQ(part->effects, (std::vector<std::shared_ptr<EFFX>>{e1, e2, e1}));
+  EXPECT_EQ(e2->ownerPart.lock(), part);
+  EXPECT_TRUE(part->RemoveEffect(e1, part));
+  EXPECT_EQ(part->effects, (std::vector<std::shared_ptr<EFFX>>{e2, e1}));  // the first one went
+  EXPECT_FALSE(part->RemoveEffect(std::make_shared<EFFX>(), part));
+  EXPECT_FALSE(part->RemoveEffect(nullptr, part));
+
+  auto t1 = std::make_shared<TRANSITION>();
+  auto t2 = std::make_shared<TRANSITION>();
+  part->AddTransition(part, t1, 1);
+  part->AddTransition(part, t2, 3);
+  part->AddTransition(part, nullptr, 2);
+  ASSERT_EQ(part->TransitionsInside.size(), 2u);
+  const AnimationTransition& first = part->TransitionsInside[0];
+  EXPECT_EQ(first.transition, t1);
+  EXPECT_EQ(first.side, 1);
+  EXPECT_EQ(first.start, 0.0f);
+  EXPECT_EQ(first.end, 1.0f);
+  EXPECT_EQ(first.intensity, 1.0f);
+  EXPECT_EQ(first.stick, 0.0f);
+  EXPECT_EQ(t1->ownerPart.lock(), part);
+  EXPECT_EQ(FindEffectSharedPtr(t2.get()), nullptr);  // a part on no track is not searched
+
+  EXPECT_TRUE(part->RemoveTransition(part, t1));
+  ASSERT_EQ(part->TransitionsInside.size(), 1u);
+  EXPECT_EQ(part->TransitionsInside[0].transition, t2);
+  EXPECT_FALSE(part->RemoveTransition(part, t1));
+  EXPECT_FALSE(part->RemoveTransition(part, nullptr));
 }
 
 }  // namespace

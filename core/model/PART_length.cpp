@@ -26,6 +26,7 @@
 #include "assistant/SCENEPARTDATA.h"
 #include "automation/CURVE.h"
 #include "devices/DMXDATA.h"
+#include "fxfilters/MIDIF_RA.h"
 #include "imagefx/COMBODATA.h"
 #include "imagefx/MAPXDATA.h"
 #include "instruments/MODPLAYERDATA.h"
@@ -49,6 +50,7 @@
 #include "shell/SCRIPTDATA.h"
 #include "shell/W.h"
 #include "text/ANIMATIONDATA.h"
+#include "transitions/TRANSITION.h"
 #include "vector/INKDATA.h"
 #include "vector/PRIMANIMDATA.h"
 
@@ -59,16 +61,18 @@ bool TransportPlaying() {
   return app && app->playing.load();
 }
 
-// The length in samples of `effect` when it is a transition other than a plain fade. The transition
-// kinds (TRANSITION and its plain fade TRS_FADE) come with the transitions library, and no effect
-// chain holds one before it does.
-std::optional<uint64_t> TransitionLengthOf(const std::shared_ptr<EFFX>&) { return std::nullopt; }
+// The length in samples of `effect` when it is a transition other than a plain fade.
+std::optional<uint64_t> TransitionLengthOf(const std::shared_ptr<EFFX>& effect) {
+  const auto* transition = dynamic_cast<const TRANSITION*>(effect.get());
+  if (!transition || IsFadeTransition(effect)) return std::nullopt;
+  return transition->length;
+}
 
-// The content length as the part's tempo-ramp MIDI effect stretches it: for the first such effect
-// whose start and end tempos a and b differ, (a / ((a + b) × 0.5)) × content length in floats. The
-// tempo-ramp effect (MIDIF_RA) comes with the MIDI filter library, and no chain holds one before
-// it does; until then the content length is taken as it is.
-uint64_t RampedMidiLength(const PART& part) { return part.contentLength; }
+// The content length as the part's tempo-ramp MIDI filter stretches it (GetRampedMidiLength).
+uint64_t RampedMidiLength(const PART& part) {
+  float ratio = 1.0f;
+  return GetRampedMidiLength(part, ratio);
+}
 
 // The parts whose transition half-length this thread is computing.
 thread_local std::vector<const PART*> halfLengthPath;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "addons/PDFDATA.h"
 #include "addons/SWFDATA.h"
 #include "assistant/SCENEPARTDATA.h"
 #include "automation/CURVE.h"
 #include "devices/DMXDATA.h"
+#include "fxfilters/MIDIF_RA.h"
 #include "imagefx/COMBODATA.h"
 #include "imagefx/MAPXDATA.h"
 #include "instruments/MODPLAYERDATA.h"
@@ -31,6 +34,7 @@
 #include "shell/SCRIPTDATA.h"
 #include "shell/W.h"
 #include "text/ANIMATIONDATA.h"
+#include "transitions/TRANSITION.h"
 #include "vector/INKDATA.h"
 #include "vector/PRIMANIMDATA.h"
 
@@ -522,6 +526,99 @@ TEST_F(PartLength, PartListedTwiceOnItsTrackEnds) {
   track->parts.push_back(part);  // the same part at index 0 and 1
   EXPECT_EQ(part->GetTransitionHalfLength(), 0u);
   EXPECT_EQ(part->GetLength(false, false, false, false), 48000u);
+}
+
+std::shared_ptr<TRANSITION> TransitionOf(uint64_t length, bool fade) {
+  std::shared_ptr<TRANSITION> t = fade ? std::make_shared<TRS_FADE>() : std::make_shared<TRANSITION>();
+  t->length = length;
+  return t;
+}
+
+TEST_F(PartLength, TransitionOfThePreviousPartGivesTheHalfLength) {
+  struct Case {
+    const char* label;
+    std::vector<std::shared_ptr<EFFX>> chain;  // of the previous part
+    uint64_t secondPos;
+    uint64_t half;
+  };
+  const std::vector<Case> cases = {
+      {"24000-sample transition", {TransitionOf(24000, false)}, 40000, 12000},
+      {"after a plain effect", {std::make_shared<EFFX>(), TransitionOf(24000, false)}, 40000, 12000},
+      {"odd length rounds down", {TransitionOf(24001, false)}, 40000, 12000},
+      {"plain fade only", {TransitionOf(24000, true)}, 40000, 0},
+      {"plain fade, then a transition", {TransitionOf(24000, true), TransitionOf(8000, false)}, 40000, 4000},
+      {"first transition wins", {TransitionOf(8000, false), TransitionOf(24000, false)}, 40000, 4000},
+      {"no transition", {std::make_shared<EFFX>()}, 40000, 0},
+      {"previous part ends exactly at the start", {TransitionOf(24000, false)}, 48000, 12000},
+      {"previous part ends before the start", {TransitionOf(24000, false)}, 48001, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    scene->tracks.clear();
+    auto first = PartInScene(0);
+    first->channels[0]->audio->samples.resize(4 * 48000);
+    first->effects = c.chain;
+    auto second = PartInScene(c.secondPos);
+    second->channels[0]->audio->samples.resize(4 * 48000);
+    EXPECT_EQ(first->GetTransitionHalfLength(), 0u);  // the first part on its track
+    EXPECT_EQ(second->GetTransitionHalfLength(), c.half);
+    EXPECT_EQ(second->cachedTransitionHalfLength, c.half);
+    EXPECT_EQ(second->GetLength(false, false, false, false), 48000u - c.half);
+    second->cachedLength = kUnsetLength;
+    EXPECT_EQ(second->GetLength(false, false, true, false), 48000u);  // keepTransition
+  }
+}
+
+TEST_F(PartLength, TransitionShortensAFollowingVideoPart) {
+  auto first = PartInScene(0);
+  first->channels[0]->audio->samples.resize(4 * 48000);
+  first->effects = {TransitionOf(24000, false)};
+  auto file = std::make_shared<FILEVIDEODATA>();
+  file->sampleRate = 48000;
+  file->br = {0, 20000000};  // 2 s
+  auto video = PartInScene(30000);
+  video->channels[0]->video = file;
+  EXPECT_EQ(video->GetLength(false, false, false, false), 96000u - 12000u);
+}
+
+TEST_F(PartLength, TempoRampStretchesMidiContent) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<int32_t, int32_t>> ramps;  // start and end tempo of each ramp in the chain
+    uint64_t length;
+    float ratio;
+  };
+  const std::vector<Case> cases = {
+      {"no ramp", {}, 96000, 1.0f},
+      {"equal tempos", {{120, 120}}, 96000, 1.0f},
+      {"100 to 140", {{100, 140}}, 80000, 100.0f / 120.0f},
+      {"140 to 100", {{140, 100}}, 112000, 140.0f / 120.0f},
+      {"first differing ramp wins", {{90, 90}, {60, 180}, {100, 140}}, 48000, 0.5f},
+      {"zero tempo is no tempo", {{0, 120}}, 96000, 1.0f},
+      {"negative tempos are no tempo", {{-100, 60}}, 96000, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto part = MakePartWithChannel();
+    part->channels[0]->midi = std::make_shared<MIDIDATA>();
+    part->contentLength = 96000;
+    part->effects.push_back(std::make_shared<EFFX>());
+    for (const auto& [a, b] : c.ramps) {
+      auto ramp = std::make_shared<MIDIF_RA>();
+      ramp->startTempo = a;
+      ramp->endTempo = b;
+      part->effects.push_back(ramp);
+    }
+    float ratio = -1.0f;
+    EXPECT_EQ(GetRampedMidiLength(*part, ratio), c.length);
+    EXPECT_FLOAT_EQ(ratio, c.ratio);
+    EXPECT_EQ(part->GetLength(false, false, false, false), c.length);
+  }
+  auto noMidi = MakePartWithChannel();
+  noMidi->effects.push_back(std::make_shared<MIDIF_RA>());
+  float ratio = -1.0f;
+  EXPECT_EQ(GetRampedMidiLength(*noMidi, ratio), 0u);
+  EXPECT_FLOAT_EQ(ratio, 1.0f);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "localization/LocalizedStrings.h"
 #include "model/AE.h"
+#include "model/EFFX.h"
 #include "model/PART.h"
 #include "model/VIDEODATA.h"
 #include "shell/AppState.h"
@@ -105,6 +106,24 @@ void TRACK::SortParts() {
               }
               return a->pos < b->pos;
             });
+}
+
+void TRACK::AddEffect(const std::shared_ptr<TRACK>& self, const std::shared_ptr<EFFX>& effect) {
+  if (!effect) {
+    return;
+  }
+  effects.push_back(effect);
+  effect->ownerTrack = self;
+}
+
+bool TRACK::RemoveEffect(const std::shared_ptr<EFFX>& effect) {
+  const auto found = std::find(effects.begin(), effects.end(), effect);
+  if (!effect || found == effects.end()) {
+    return false;
+  }
+  effects.erase(found);
+  mixerStrip.mixerState.reset();
+  return true;
 }
 
 std::shared_ptr<AE> TRACK::GetProject() {

@@ -89,6 +89,13 @@ class TRACK {
   int64_t RemovePart(const std::shared_ptr<PART>& part, bool keepPayloads);
   // Sorts the parts by `pos`, ascending; equal positions keep no guaranteed order. Main thread.
   void SortParts();
+  // Appends `effect` to the track's effect chain and sets the effect's owner track to `self` (the
+  // shared pointer of this track). A null effect is ignored. Main thread.
+  void AddEffect(const std::shared_ptr<TRACK>& self, const std::shared_ptr<EFFX>& effect);
+  // Takes the first occurrence of `effect` out of the chain and drops the mixer console's run-time
+  // state of the track's strip (mixerStrip.mixerState), so that the console rebuilds it from the
+  // chain. False, and nothing changed, when the effect is not in the chain. Main thread.
+  bool RemoveEffect(const std::shared_ptr<EFFX>& effect);
   // The owner scene; when the weak reference is empty, RelinkProjectOwners runs (on the main
   // thread) and it is tried again. May be empty. Any thread.
   std::shared_ptr<AE> GetProject();

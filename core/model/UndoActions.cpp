@@ -12,7 +12,10 @@
 //   of the block changes, so a failure leaves the entry and the block as they were and no saved
 //   bytes are lost.
 // - The effect steps are the chain edits of the editing operations: add appends and sets the
-//   effect's owner, remove takes the first occurrence out.
+//   effect's owner, remove takes the first occurrence out. An inside transition is put back where
+//   and as it stood (index, side, factors), which the remove step records, so that undo and redo
+//   leave the part's transitions exactly as they were; a fresh entry (side 3) is appended only
+//   when nothing was recorded.
 #include "model/UndoActions.h"
 
 #include <windows.h>
@@ -35,6 +38,7 @@
 #include "model/EFFX.h"
 #include "model/LYRICDATA.h"
 #include "model/MARKER.h"
+#include "model/OpenScenes.h"
 #include "model/TRACK.h"
 #include "model/VIDEODATA.h"
 #include "paths/Paths.h"
@@ -42,6 +46,7 @@
 #include "shell/W.h"
 #include "text/ANIMATIONDATA.h"
 #include "text/LYRIC.h"
+#include "transitions/TRANSITION.h"
 #include "vector/INKDATA.h"
 #include "vector/PRIMANIMDATA.h"
 
@@ -85,24 +90,6 @@ bool EraseFirst(std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>&
 
 // ---- Effect chain edits ----
 
-void PartAddEffect(const std::shared_ptr<PART>& part, const std::shared_ptr<EFFX>& effect) {
-  part->effects.push_back(effect);
-  effect->ownerPart = part;
-}
-
-void PartRemoveEffect(PART& part, const std::shared_ptr<EFFX>& effect) {
-  EraseFirst(part.effects, effect);
-}
-
-void TrackAddEffect(const std::shared_ptr<TRACK>& track, const std::shared_ptr<EFFX>& effect) {
-  track->effects.push_back(effect);
-  effect->ownerTrack = track;
-}
-
-void TrackRemoveEffect(TRACK& track, const std::shared_ptr<EFFX>& effect) {
-  EraseFirst(track.effects, effect);
-}
-
 enum class EffectPlace { None, PartTransitions, PartChain, TrackChain };
 
 // Where an effect step acts: the part first (its inside transitions or its chain), else the
@@ -118,39 +105,110 @@ EffectPlace PlaceOf(const std::shared_ptr<PART>& part, const std::shared_ptr<TRA
   return track ? EffectPlace::TrackChain : EffectPlace::None;
 }
 
-// The inside transitions hold TRANSITION effects, a kind the program does not have yet: no effect
-// can be put into or found in them, so the transition place changes nothing.
-void AddEffectStep(EffectPlace place, const std::shared_ptr<PART>& part,
-                   const std::shared_ptr<TRACK>& track, const std::shared_ptr<EFFX>& effect) {
-  if (!effect) {
+// What an effect step acts on.
+struct EffectTarget {
+  const std::shared_ptr<PART>& part;
+  const std::shared_ptr<TRACK>& track;
+  const std::shared_ptr<EFFX>& effect;
+  std::optional<InsideTransitionPlace>& insidePlace;
+  std::optional<uint64_t>& chainIndex;
+};
+
+// Moves the effect just appended to `chain` back to the recorded index.
+void PlaceAtRecordedIndex(std::vector<std::shared_ptr<EFFX>>& chain, const std::optional<uint64_t>& index) {
+  if (!index || chain.empty()) {
+    return;
+  }
+  const size_t at = static_cast<size_t>(std::min<uint64_t>(*index, chain.size() - 1));
+  std::rotate(chain.begin() + static_cast<std::ptrdiff_t>(at), chain.end() - 1, chain.end());
+}
+
+// The index of `effect` in `chain` (its first occurrence), recorded when it is taken out.
+std::optional<uint64_t> IndexInChain(const std::vector<std::shared_ptr<EFFX>>& chain, const std::shared_ptr<EFFX>& effect) {
+  const auto found = std::find(chain.begin(), chain.end(), effect);
+  if (found == chain.end()) {
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(found - chain.begin());
+}
+
+// Puts the inside transition back: at its recorded index with its recorded side and factors, or
+// appended as a fresh entry when nothing was recorded.
+void AddInsideTransition(const EffectTarget& t, const std::shared_ptr<TRANSITION>& transition) {
+  PART& part = *t.part;
+  const int32_t side = t.insidePlace ? t.insidePlace->entry.side : 3;
+  part.AddTransition(t.part, transition, side);
+  if (!t.insidePlace) {
+    return;
+  }
+  auto& list = part.TransitionsInside;
+  AnimationTransition& added = list.back();
+  const AnimationTransition& recorded = t.insidePlace->entry;
+  added.start = recorded.start;
+  added.end = recorded.end;
+  added.intensity = recorded.intensity;
+  added.stick = recorded.stick;
+  const size_t index = static_cast<size_t>(std::min<uint64_t>(t.insidePlace->index, list.size() - 1));
+  std::rotate(list.begin() + static_cast<std::ptrdiff_t>(index), list.end() - 1, list.end());
+}
+
+// Takes the inside transition out and records where and how it stood.
+void RemoveInsideTransition(const EffectTarget& t, const std::shared_ptr<TRANSITION>& transition) {
+  auto& list = t.part->TransitionsInside;
+  const auto found = std::find_if(list.begin(), list.end(),
+                                  [&](const AnimationTransition& e) { return e.transition == transition; });
+  if (found == list.end()) {
+    return;
+  }
+  const InsideTransitionPlace place{*found, static_cast<uint64_t>(found - list.begin())};
+  if (t.part->RemoveTransition(t.part, transition)) {
+    t.insidePlace = place;
+  }
+}
+
+void AddEffectStep(EffectPlace place, const EffectTarget& t) {
+  if (!t.effect) {
     return;
   }
   switch (place) {
+    case EffectPlace::PartTransitions:
+      if (auto transition = std::dynamic_pointer_cast<TRANSITION>(t.effect)) {
+        AddInsideTransition(t, transition);
+      }
+      break;
     case EffectPlace::PartChain:
-      PartAddEffect(part, effect);
+      t.part->AddEffect(t.part, t.effect);
+      PlaceAtRecordedIndex(t.part->effects, t.chainIndex);
       break;
     case EffectPlace::TrackChain:
-      TrackAddEffect(track, effect);
+      t.track->AddEffect(t.track, t.effect);
+      PlaceAtRecordedIndex(t.track->effects, t.chainIndex);
       break;
-    case EffectPlace::PartTransitions:
     case EffectPlace::None:
       break;
   }
 }
 
-void RemoveEffectStep(EffectPlace place, const std::shared_ptr<PART>& part,
-                      const std::shared_ptr<TRACK>& track, const std::shared_ptr<EFFX>& effect) {
-  if (!effect) {
+void RemoveEffectStep(EffectPlace place, const EffectTarget& t) {
+  if (!t.effect) {
     return;
   }
   switch (place) {
-    case EffectPlace::PartChain:
-      PartRemoveEffect(*part, effect);
-      break;
-    case EffectPlace::TrackChain:
-      TrackRemoveEffect(*track, effect);
-      break;
     case EffectPlace::PartTransitions:
+      if (auto transition = std::dynamic_pointer_cast<TRANSITION>(t.effect)) {
+        RemoveInsideTransition(t, transition);
+      }
+      break;
+    case EffectPlace::PartChain: {
+      const auto index = IndexInChain(t.part->effects, t.effect);
+      if (t.part->RemoveEffect(t.effect, t.part) && index) t.chainIndex = index;
+      break;
+    }
+    case EffectPlace::TrackChain: {
+      const auto index = IndexInChain(t.track->effects, t.effect);
+      if (t.track->RemoveEffect(t.effect) && index) t.chainIndex = index;
+      break;
+    }
     case EffectPlace::None:
       break;
   }
@@ -226,25 +284,16 @@ void ExchangeAudio(PART& part, AUDIOCHANGEDATA& data) {
 }  // namespace
 
 std::shared_ptr<AE> FindProjectOfTrack(const TRACK* track) {
+  std::shared_ptr<AE> found;
   if (!track) {
-    return nullptr;
+    return found;
   }
-  for (const auto& window : W::Windows()) {
-    if (!window) {
-      continue;
-    }
-    for (const auto& scene : window->scenes) {
-      if (!scene) {
-        continue;
-      }
-      for (const auto& t : scene->tracks) {
-        if (t.get() == track) {
-          return scene;
-        }
-      }
-    }
-  }
-  return nullptr;
+  ForEachOpenTrack([&](const std::shared_ptr<AE>& scene, const std::shared_ptr<TRACK>& t) {
+    if (t.get() != track) return false;
+    found = scene;
+    return true;
+  });
+  return found;
 }
 
 // ---- RESTOREPARTACTION -------------------------------------------------------------------------
@@ -395,19 +444,21 @@ void MakeRemoveEffectAction(std::shared_ptr<REMOVEEFFXACTION>& out, const wchar_
 
 void REMOVEEFFXACTION::Undo() {
   const EffectPlace place = PlaceOf(part, track, transition, false);
+  const EffectTarget target{part, track, effect, insidePlace, chainIndex};
   if (readd) {
-    AddEffectStep(place, part, track, effect);
+    AddEffectStep(place, target);
   } else {
-    RemoveEffectStep(place, part, track, effect);
+    RemoveEffectStep(place, target);
   }
 }
 
 void REMOVEEFFXACTION::Redo() {
   const EffectPlace place = PlaceOf(part, track, transition, false);
+  const EffectTarget target{part, track, effect, insidePlace, chainIndex};
   if (readd) {
-    RemoveEffectStep(place, part, track, effect);
+    RemoveEffectStep(place, target);
   } else {
-    AddEffectStep(place, part, track, effect);
+    AddEffectStep(place, target);
   }
 }
 
@@ -418,11 +469,11 @@ std::shared_ptr<RESTOREEFFECTACTION> MakeRestoreEffectAction(const wchar_t* text
 }
 
 void RESTOREEFFECTACTION::Undo() {
-  AddEffectStep(PlaceOf(part, track, transition, true), part, track, effect);
+  AddEffectStep(PlaceOf(part, track, transition, true), {part, track, effect, insidePlace, chainIndex});
 }
 
 void RESTOREEFFECTACTION::Redo() {
-  RemoveEffectStep(PlaceOf(part, track, transition, true), part, track, effect);
+  RemoveEffectStep(PlaceOf(part, track, transition, true), {part, track, effect, insidePlace, chainIndex});
 }
 
 std::wstring& RESTOREEFFECTACTION::Name(std::wstring& text) { return LocalizedName(text, 1668); }
@@ -583,9 +634,24 @@ std::wstring& CHANGEAUDIO::Name(std::wstring& text) { return LocalizedName(text,
 
 // ---- SWITCHTAKEACTION --------------------------------------------------------------------------
 
-// The scene's take switch (which returns the part that then stands on the track) belongs to the
-// edit commands and is not in the program yet; without it the take cannot change.
-void SWITCHTAKEACTION::Undo() {}
+void SWITCHTAKEACTION::Undo() {
+  if (!part) {
+    return;
+  }
+  const std::shared_ptr<AE> scene = part->GetProject();
+  if (!scene) {
+    return;
+  }
+  const std::shared_ptr<PART> old = part;
+  std::shared_ptr<PART> standing;
+  if (!scene->SwitchTake(standing, old, take, true) || !standing) {
+    return;
+  }
+  // The switch leaves the old part's own number of the group in its `take`.
+  part = standing;
+  take = old->take;
+}
+
 void SWITCHTAKEACTION::Redo() { Undo(); }
 std::wstring& SWITCHTAKEACTION::Name(std::wstring& text) { return LocalizedName(text, 1661); }
 

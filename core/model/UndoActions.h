@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,12 +132,28 @@ void MakeMovePartPosAction(std::shared_ptr<MOVEPARTPOSACTION>& out, const wchar_
 
 // ---- Effects ------------------------------------------------------------------------------------
 
+// Where an inside transition stood in its part: its entry (side and factors) and its index in
+// PART::TransitionsInside.
+struct InsideTransitionPlace {
+  AnimationTransition entry;
+  uint64_t index = 0;
+};
+
 // An effect put into a chain by the recorded change, which Undo takes out again ("Remove Effect");
 // with `readd` the recorded change took it out, and Undo puts it back. The place is the part's
 // inside transitions (part set and `transition` set), the part's effect chain (part set), else the
 // track's chain (track set); with neither nothing happens. Undo: with `readd` the add step, else
-// the remove step; Redo: the other one. Add appends and sets the effect's owner part or track;
-// remove takes the first occurrence out. Name: 221 "Remove Effect".
+// the remove step; Redo: the other one.
+// Chains: add sets the effect's owner part or track (PART::AddEffect, TRACK::AddEffect) and puts
+// the effect back at the index the remove step recorded in `chainIndex` (appended when none was
+// recorded); remove takes the first occurrence out (PART::RemoveEffect, TRACK::RemoveEffect, which
+// also drops the track's mixer state) and records its index, so that undo and redo keep the
+// chain's order.
+// Inside transitions (the effect must be a TRANSITION, else nothing happens): remove takes the
+// first entry holding it out and keeps where and how it stood in `insidePlace`; add puts it back
+// exactly there (index, side and factors) when `insidePlace` is set, else appends a fresh entry
+// (PART::AddTransition, side 3). The creator of a `readd` action fills `insidePlace` with the
+// entry it took out. Name: 221 "Remove Effect".
 class REMOVEEFFXACTION : public UNDOACTION {
  public:
   explicit REMOVEEFFXACTION(const wchar_t* text) : UNDOACTION(text) {}
@@ -150,13 +167,16 @@ class REMOVEEFFXACTION : public UNDOACTION {
   std::shared_ptr<EFFX> effect;
   uint8_t transition = 0;
   uint8_t readd = 0;
+  std::optional<InsideTransitionPlace> insidePlace;
+  std::optional<uint64_t> chainIndex;
 };
 
 void MakeRemoveEffectAction(std::shared_ptr<REMOVEEFFXACTION>& out, const wchar_t* text);
 
 // Puts a removed effect back. Undo: adds it to the track's chain when the track is set, else to the
 // part's inside transitions (`transition` set) or the part's effect chain. Redo: removes it from
-// the same place. Name: 1668 "Restore Effect".
+// the same place. The steps are those of REMOVEEFFXACTION, `insidePlace` included (the creator
+// fills it with the entry the recorded change took out). Name: 1668 "Restore Effect".
 class RESTOREEFFECTACTION : public UNDOACTION {
  public:
   explicit RESTOREEFFECTACTION(const wchar_t* text) : UNDOACTION(text) {}
@@ -169,6 +189,8 @@ class RESTOREEFFECTACTION : public UNDOACTION {
   std::shared_ptr<TRACK> track;
   std::shared_ptr<EFFX> effect;
   uint8_t transition = 0;
+  std::optional<InsideTransitionPlace> insidePlace;
+  std::optional<uint64_t> chainIndex;
 };
 
 std::shared_ptr<RESTOREEFFECTACTION> MakeRestoreEffectAction(const wchar_t* text);
@@ -300,9 +322,11 @@ class CHANGEAUDIO : public UNDOACTION {
 
 // ---- Takes and sizes ----------------------------------------------------------------------------
 
-// Switches a part to another take and back (a swap action: Redo = Undo). The switch itself is the
-// scene's take switch of the edit commands, which the program does not have yet: until it exists
-// the action changes nothing. Name: 1661 "Set Take".
+// Switches a part to another take and back (a swap action: Redo = Undo). Undo: when the part's
+// scene is found, switches the part to `take` through the scene's take switch (AE::SwitchTake,
+// recording no undo of its own); when the switch succeeds, `part` becomes the part that then
+// stands on the track and `take` the number the old part had, so the next run switches back. A
+// failed switch changes nothing. Name: 1661 "Set Take".
 class SWITCHTAKEACTION : public UNDOACTION {
  public:
   explicit SWITCHTAKEACTION(const wchar_t* text) : UNDOACTION(text) {}

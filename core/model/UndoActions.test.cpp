@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/FMAP.h"
@@ -24,6 +25,7 @@
 #include "model/TRACK.h"
 #include "paths/Paths.h"
 #include "text/LYRIC.h"
+#include "transitions/TRANSITION.h"
 
 namespace {
 
@@ -46,7 +48,8 @@ struct PartView {
   uint64_t pos = 0;
   const TRACK* owner = nullptr;
   std::vector<const EFFX*> effects;
-  std::vector<int32_t> transitionSides;
+  // Each inside transition: the effect, its side and its four factors.
+  std::vector<std::tuple<const EFFX*, int32_t, float, float, float, float>> transitions;
   std::vector<const PART*> attached;
   D2D1_COLOR_F fgcol{};
   uint64_t lyricLength = 0;
@@ -56,7 +59,7 @@ struct PartView {
 
   bool operator==(const PartView& o) const {
     return name == o.name && pos == o.pos && owner == o.owner && effects == o.effects &&
-           transitionSides == o.transitionSides && attached == o.attached && fgcol.r == o.fgcol.r &&
+           transitions == o.transitions && attached == o.attached && fgcol.r == o.fgcol.r &&
            fgcol.g == o.fgcol.g && fgcol.b == o.fgcol.b && fgcol.a == o.fgcol.a &&
            lyricLength == o.lyricLength && lyricTexts == o.lyricTexts &&
            lyricEffects == o.lyricEffects && samples == o.samples;
@@ -86,6 +89,8 @@ struct Fixture {
   PartPtr a, b, c, d, x, lyricPart, audioPart;
   EffectPtr e1 = std::make_shared<EFFX>();
   EffectPtr e2 = std::make_shared<EFFX>();
+  std::shared_ptr<TRANSITION> tr1 = std::make_shared<TRANSITION>();
+  std::shared_ptr<TRANSITION> tr2 = std::make_shared<TRANSITION>();
   std::shared_ptr<MARKER> m1 = MakeMarker();
   std::shared_ptr<MARKER> m2 = MakeMarker();
   std::vector<PartPtr> clip;
@@ -103,6 +108,12 @@ struct Fixture {
     clip.push_back(x);
     a->effects.push_back(e1);
     t1->effects.push_back(e2);
+    b->AddTransition(b, tr1, 1);
+    b->TransitionsInside[0].start = 0.25f;
+    b->TransitionsInside[0].end = 0.75f;
+    b->TransitionsInside[0].intensity = 0.5f;
+    b->TransitionsInside[0].stick = 0.125f;
+    b->AddTransition(b, tr2, 2);
     m1->pos.m = 1;
     m2->pos.m = 2;
     scene->markers = {m1, m2};
@@ -151,7 +162,7 @@ struct Fixture {
       p.owner = part->ownerTrack.lock().get();
       p.effects = Raw(part->effects);
       for (const auto& t : part->TransitionsInside) {
-        p.transitionSides.push_back(t.side);
+        p.transitions.emplace_back(t.transition.get(), t.side, t.start, t.end, t.intensity, t.stick);
       }
       p.attached = Raw(part->attachedparts);
       p.fgcol = part->fgcol.color;
@@ -290,6 +301,24 @@ const std::vector<ActionCase>& ActionCases() {
          action->effect = effect;
          return action;
        }},
+      {"add an effect at the front of a part's chain",
+       [](Fixture& f) {
+         auto effect = std::make_shared<EFFX>();
+         f.a->effects.insert(f.a->effects.begin(), effect);
+         auto action = std::make_shared<REMOVEEFFXACTION>(nullptr);
+         action->part = f.a;
+         action->effect = effect;
+         return action;
+       }},
+      {"add an effect at the front of a track's chain",
+       [](Fixture& f) {
+         auto effect = std::make_shared<EFFX>();
+         f.t1->effects.insert(f.t1->effects.begin(), effect);
+         auto action = std::make_shared<REMOVEEFFXACTION>(nullptr);
+         action->track = f.t1;
+         action->effect = effect;
+         return action;
+       }},
       {"add an effect to a track",
        [](Fixture& f) {
          auto effect = std::make_shared<EFFX>();
@@ -323,6 +352,41 @@ const std::vector<ActionCase>& ActionCases() {
          auto action = MakeRestoreEffectAction(nullptr);
          action->part = f.a;
          action->effect = f.e1;
+         return action;
+       }},
+      {"take a part's first inside transition out (re-add)",
+       [](Fixture& f) {
+         auto action = std::make_shared<REMOVEEFFXACTION>(nullptr);
+         action->insidePlace = InsideTransitionPlace{f.b->TransitionsInside[0], 0};
+         f.b->TransitionsInside.erase(f.b->TransitionsInside.begin());
+         action->part = f.b;
+         action->effect = f.tr1;
+         action->transition = 1;
+         action->readd = 1;
+         return action;
+       }},
+      {"insert an inside transition between two",
+       [](Fixture& f) {
+         auto added = std::make_shared<TRANSITION>();
+         AnimationTransition entry;
+         entry.transition = added;
+         entry.side = 2;
+         entry.intensity = 0.5f;
+         f.b->TransitionsInside.insert(f.b->TransitionsInside.begin() + 1, entry);
+         auto action = std::make_shared<REMOVEEFFXACTION>(nullptr);
+         action->part = f.b;
+         action->effect = added;
+         action->transition = 1;
+         return action;
+       }},
+      {"restore a part's last inside transition",
+       [](Fixture& f) {
+         auto action = MakeRestoreEffectAction(nullptr);
+         action->insidePlace = InsideTransitionPlace{f.b->TransitionsInside[1], 1};
+         f.b->TransitionsInside.pop_back();
+         action->part = f.b;
+         action->effect = f.tr2;
+         action->transition = 1;
          return action;
        }},
       {"insert a track",
@@ -472,7 +536,7 @@ TEST(UndoActions, MissingTargetsChangeNothing) {
          a->part = f.a;
          return a;
        }},
-      {"inside transition of a kind not in the program", [](Fixture& f) {
+      {"inside transition step with an effect that is no transition", [](Fixture& f) {
          auto a = std::make_shared<REMOVEEFFXACTION>(nullptr);
          a->part = f.a;
          a->effect = f.e1;
@@ -527,7 +591,7 @@ TEST(UndoActions, MissingTargetsChangeNothing) {
          a->savedAudio = saved;
          return a;
        }},
-      {"take switch (not in the program yet)", [](Fixture& f) {
+      {"take switch to a number outside the group", [](Fixture& f) {
          auto a = std::make_shared<SWITCHTAKEACTION>(nullptr);
          a->part = f.a;
          a->take = 3;
@@ -562,6 +626,53 @@ TEST(UndoActions, MissingTargetsChangeNothing) {
       EXPECT_EQ(xml->before.GetChildrenNum() + xml->after.GetChildrenNum(), 0u);
     }
   }
+}
+
+TEST(UndoActions, TakeSwitchGoesBackAndForth) {
+  Fixture f;
+  auto other = std::make_shared<PART>();
+  f.a->takes = {other};
+  f.a->take = 1;  // the group in take order: other, a
+  auto action = std::make_shared<SWITCHTAKEACTION>(nullptr);
+  action->part = f.a;
+  action->take = 0;
+  const size_t groups = f.scene->undo.size();
+  for (int round = 0; round < 2; ++round) {
+    action->Undo();
+    EXPECT_EQ(f.t1->parts.front(), other) << round;
+    EXPECT_EQ(action->part, other);
+    EXPECT_EQ(action->take, 1u);
+    EXPECT_EQ(other->takes, (std::vector<PartPtr>{f.a}));
+    action->Redo();
+    EXPECT_EQ(f.t1->parts.front(), f.a) << round;
+    EXPECT_EQ(action->part, f.a);
+    EXPECT_EQ(action->take, 0u);
+    EXPECT_EQ(f.a->takes, (std::vector<PartPtr>{other}));
+  }
+  EXPECT_EQ(f.scene->undo.size(), groups);  // the action records nothing itself
+}
+
+TEST(UndoActions, InsideTransitionWithoutARecordedPlaceComesBackAsAFreshEntry) {
+  Fixture f;
+  auto action = std::make_shared<REMOVEEFFXACTION>(nullptr);
+  f.b->TransitionsInside.erase(f.b->TransitionsInside.begin());
+  action->part = f.b;
+  action->effect = f.tr1;
+  action->transition = 1;
+  action->readd = 1;
+  action->Undo();
+  ASSERT_EQ(f.b->TransitionsInside.size(), 2u);
+  const AnimationTransition& back = f.b->TransitionsInside[1];
+  EXPECT_EQ(back.transition, f.tr1);
+  EXPECT_EQ(back.side, 3);
+  EXPECT_EQ(back.start, 0.0f);
+  EXPECT_EQ(back.intensity, 1.0f);
+  EXPECT_EQ(f.tr1->ownerPart.lock(), f.b);
+  f.b->TransitionsInside[1].side = 1;
+  action->Redo();
+  action->Undo();  // from here on the place is recorded
+  ASSERT_EQ(f.b->TransitionsInside.size(), 2u);
+  EXPECT_EQ(f.b->TransitionsInside[1].side, 1);
 }
 
 TEST(UndoActions, RestoredPartIsSortedIntoItsTrack) {
