@@ -21,6 +21,7 @@
 #include <tuple>
 
 #include "model/AE.h"
+#include "model/ModelXml.h"
 #include "model/OpenScenes.h"
 #include "model/PART.h"
 #include "model/TRACK.h"
@@ -37,60 +38,14 @@ bool IsNullGuid(const GUID& g) {
 }
 
 // Registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hexadecimal digits.
-std::string GuidText(const GUID& g) {
-  return FormatString("{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
-                      static_cast<unsigned>(g.Data2), static_cast<unsigned>(g.Data3),
-                      static_cast<unsigned>(g.Data4[0]), static_cast<unsigned>(g.Data4[1]),
-                      static_cast<unsigned>(g.Data4[2]), static_cast<unsigned>(g.Data4[3]),
-                      static_cast<unsigned>(g.Data4[4]), static_cast<unsigned>(g.Data4[5]),
-                      static_cast<unsigned>(g.Data4[6]), static_cast<unsigned>(g.Data4[7]));
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Reads the registry form (the braces may be left out); the zero GUID for any other text.
-GUID ParseGuid(const std::string& text) {
-  std::string_view s(text);
-  if (!s.empty() && s.front() == '{') {
-    if (s.size() < 2 || s.back() != '}') return GUID{};
-    s = s.substr(1, s.size() - 2);
-  }
-  if (s.size() != 36) return GUID{};
-  uint8_t bytes[16] = {};
-  size_t b = 0;
-  for (size_t i = 0; i < s.size();) {
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (s[i] != '-') return GUID{};
-      ++i;
-      continue;
-    }
-    const int hi = HexDigit(s[i]);
-    const int lo = HexDigit(s[i + 1]);
-    if (hi < 0 || lo < 0) return GUID{};
-    bytes[b++] = static_cast<uint8_t>(hi * 16 + lo);
-    i += 2;
-  }
-  GUID g{};
-  g.Data1 = (static_cast<unsigned long>(bytes[0]) << 24) | (static_cast<unsigned long>(bytes[1]) << 16) |
-            (static_cast<unsigned long>(bytes[2]) << 8) | bytes[3];
-  g.Data2 = static_cast<unsigned short>((bytes[4] << 8) | bytes[5]);
-  g.Data3 = static_cast<unsigned short>((bytes[6] << 8) | bytes[7]);
-  for (int i = 0; i < 8; ++i) g.Data4[i] = bytes[8 + i];
-  return g;
-}
 
 GUID ReadGuid(const XML3::XMLElement& element, const char* name) {
   auto v = element.GetVariable(name);
-  return v ? ParseGuid(v->GetValue()) : GUID{};
+  return v ? GuidFromXmlText(v->GetValue()) : GUID{};
 }
 
 void WriteGuid(XML3::XMLElement& element, const char* name, const GUID& g) {
-  element.FindVariable(name, true)->SetValue(GuidText(g).c_str());
+  element.FindVariable(name, true)->SetValue(GuidToXmlText(g).c_str());
 }
 
 int32_t ReadInt(const XML3::XMLElement& element, const char* name, int32_t def) {
@@ -495,7 +450,7 @@ void EFFX::LoadXml(XML3::XMLElement& element) {
     for (size_t i = 0;; ++i) {
       const auto v = element.GetVariable(FormatString(format, i).c_str());
       if (!v) break;
-      const GUID g = ParseGuid(v->GetValue());
+      const GUID g = GuidFromXmlText(v->GetValue());
       if (!IsNullGuid(g)) list.push_back(g);
     }
   };

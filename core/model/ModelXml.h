@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "model/MINIMARKER.h"
+#include "text/GuidText.h"
 #include "xml3/XML3.h"
 
 class AE;
@@ -41,10 +42,6 @@ struct AE_DIRECTOR;
 struct MixerStrip;
 struct PARTFADE;
 
-// Registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case digits.
-std::string GuidToXmlText(const GUID& guid);
-// Reads the registry form (braces optional); the zero GUID for any other text.
-GUID GuidFromXmlText(const std::string& text);
 
 // The attributes of a part's fade record on the part's element: "fin" and "fout" (decimal signed
 // 64-bit) always, "fadeapplytol" and "fadeapplytor" when not 0, "leftmode" and "rightmode" when
