@@ -212,7 +212,37 @@ void LoadEffectList(std::vector<std::shared_ptr<EFFX>>& effects, const XMLElemen
 
 // ---- Parts ----
 
-using PartPath = std::unordered_set<const PART*>;
+// The items (parts or tracks) already being written or read on the way down, so that a list that
+// holds its own owner is not entered again.
+template <typename T>
+using ItemPath = std::unordered_set<const T*>;
+
+bool SameGuid(const GUID& g, const XMLElement& element);
+
+// Writes each item of `items` not on the way down as a child `name` of `list` through `save`.
+template <typename T, typename Save>
+void SaveItemList(const std::vector<std::shared_ptr<T>>& items, XMLElement& list, const char* name,
+                  ItemPath<T>& path, Save save) {
+  for (const auto& item : items) {
+    if (item && !path.count(item.get())) {
+      save(*item, *list.AddElement(name), path);
+    }
+  }
+}
+
+// Reads the children `name` of `list` into the items of `items` with the same "g", through `load`.
+template <typename T, typename Load>
+void LoadItemList(std::vector<std::shared_ptr<T>>& items, const XMLElement& list, const char* name,
+                  ItemPath<T>& path, Load load) {
+  LoadMatched<std::shared_ptr<T>>(
+      items, ChildrenNamed(list, name),
+      [&path](const std::shared_ptr<T>& item, const XMLElement& element) {
+        return item && !path.count(item.get()) && SameGuid(item->g, element);
+      },
+      [&](std::shared_ptr<T>& item, XMLElement& element) { load(*item, element, path); });
+}
+
+using PartPath = ItemPath<PART>;
 
 bool SameGuid(const GUID& g, const XMLElement& element) {
   return Has(element, "g") && IsEqualGUID(g, ReadGuid(element, "g", GUID{})) != 0;
@@ -223,23 +253,14 @@ void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& ele
 
 void SavePartList(const std::vector<std::shared_ptr<PART>>& parts, XMLElement& list, const char* name,
                   PartPath& path) {
-  for (const auto& part : parts) {
-    if (part && !path.count(part.get())) {
-      SavePart(*part, *list.AddElement(name), path);
-    }
-  }
+  SaveItemList(parts, list, name, path, [](PART& part, XMLElement& element, PartPath& p) { SavePart(part, element, p); });
 }
 
 void LoadPartList(std::vector<std::shared_ptr<PART>>& parts, const XMLElement& list, const char* name,
                   AE* scene, const std::wstring& folder, PartPath& path) {
-  LoadMatched<std::shared_ptr<PART>>(
-      parts, ChildrenNamed(list, name),
-      [&path](const std::shared_ptr<PART>& part, const XMLElement& element) {
-        return part && !path.count(part.get()) && SameGuid(part->g, element);
-      },
-      [&](std::shared_ptr<PART>& part, XMLElement& element) {
-        LoadPart(*part, scene, folder, element, path);
-      });
+  LoadItemList(parts, list, name, path, [&](PART& part, XMLElement& element, PartPath& p) {
+    LoadPart(part, scene, folder, element, p);
+  });
 }
 
 void SaveChannel(const CHANNEL& channel, XMLElement& element) {
@@ -539,30 +560,22 @@ void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& ele
 
 // ---- Tracks ----
 
-using TrackPath = std::unordered_set<const TRACK*>;
+using TrackPath = ItemPath<TRACK>;
 
 void SaveTrack(TRACK& track, XMLElement& element, TrackPath& path);
 void LoadTrack(TRACK& track, AE* scene, const std::wstring& folder, XMLElement& element, TrackPath& path);
 
 void SaveTrackList(const std::vector<std::shared_ptr<TRACK>>& tracks, XMLElement& list, const char* name,
                    TrackPath& path) {
-  for (const auto& track : tracks) {
-    if (track && !path.count(track.get())) {
-      SaveTrack(*track, *list.AddElement(name), path);
-    }
-  }
+  SaveItemList(tracks, list, name, path,
+               [](TRACK& track, XMLElement& element, TrackPath& p) { SaveTrack(track, element, p); });
 }
 
 void LoadTrackList(std::vector<std::shared_ptr<TRACK>>& tracks, const XMLElement& list, const char* name,
                    AE* scene, const std::wstring& folder, TrackPath& path) {
-  LoadMatched<std::shared_ptr<TRACK>>(
-      tracks, ChildrenNamed(list, name),
-      [&path](const std::shared_ptr<TRACK>& track, const XMLElement& element) {
-        return track && !path.count(track.get()) && SameGuid(track->g, element);
-      },
-      [&](std::shared_ptr<TRACK>& track, XMLElement& element) {
-        LoadTrack(*track, scene, folder, element, path);
-      });
+  LoadItemList(tracks, list, name, path, [&](TRACK& track, XMLElement& element, TrackPath& p) {
+    LoadTrack(track, scene, folder, element, p);
+  });
 }
 
 // A panner child read in place (made when the track has none); a missing child leaves the track
