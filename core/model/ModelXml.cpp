@@ -144,6 +144,19 @@ void ReadFloats(const XMLElement& element, const char* name, float* values, size
   }
 }
 
+// A point as two floats ("x y").
+void WritePoint(XMLElement& element, const char* name, const D2D1_POINT_2F& point) {
+  const float values[2] = {point.x, point.y};
+  WriteFloats(element, name, values, 2);
+}
+
+// The point read back; `point` keeps what the attribute does not give.
+void ReadPoint(const XMLElement& element, const char* name, D2D1_POINT_2F& point) {
+  float values[2] = {point.x, point.y};
+  ReadFloats(element, name, values, 2);
+  point = D2D1_POINT_2F{values[0], values[1]};
+}
+
 bool IsZeroGuid(const GUID& g) {
   static const GUID zero{};
   return IsEqualGUID(g, zero) != 0;
@@ -819,10 +832,8 @@ void BrushSaveXml(const BRUSH& brush, XMLElement& element) {
   const float color[4] = {brush.color.r, brush.color.g, brush.color.b, brush.color.a};
   WriteFloats(element, "color", color, 4);
   WriteI32(element, "hdr", brush.hdr ? 1 : 0);
-  const float start[2] = {brush.startPoint.x, brush.startPoint.y};
-  WriteFloats(element, "startPoint", start, 2);
-  const float end[2] = {brush.endPoint.x, brush.endPoint.y};
-  WriteFloats(element, "endPoint", end, 2);
+  WritePoint(element, "startPoint", brush.startPoint);
+  WritePoint(element, "endPoint", brush.endPoint);
   WriteFloat(element, "opacity", brush.opacity);
   const float transform[6] = {brush.transform._11, brush.transform._12, brush.transform._21,
                               brush.transform._22, brush.transform._31, brush.transform._32};
@@ -831,10 +842,8 @@ void BrushSaveXml(const BRUSH& brush, XMLElement& element) {
   WriteI32(element, "extendMode", brush.extendMode);
   WriteFloat(element, "rotation", brush.rotation);
   WriteI32(element, "translate", brush.translate ? 1 : 0);
-  const float center[2] = {brush.center.x, brush.center.y};
-  WriteFloats(element, "center", center, 2);
-  const float origin[2] = {brush.originOffset.x, brush.originOffset.y};
-  WriteFloats(element, "originOffset", origin, 2);
+  WritePoint(element, "center", brush.center);
+  WritePoint(element, "originOffset", brush.originOffset);
   WriteFloat(element, "radiusX", brush.radiusX);
   WriteFloat(element, "radiusY", brush.radiusY);
   WriteText(element, "imageFile", brush.imageFile);
@@ -863,12 +872,10 @@ void BrushLoadXml(BRUSH& brush, XMLElement& element) {
   ReadFloats(element, "color", color, 4);
   brush.color = D2D1_COLOR_F{color[0], color[1], color[2], color[3]};
   brush.hdr = ReadI32(element, "hdr", 0) != 0;
-  float start[2] = {defaults.startPoint.x, defaults.startPoint.y};
-  ReadFloats(element, "startPoint", start, 2);
-  brush.startPoint = D2D1_POINT_2F{start[0], start[1]};
-  float end[2] = {defaults.endPoint.x, defaults.endPoint.y};
-  ReadFloats(element, "endPoint", end, 2);
-  brush.endPoint = D2D1_POINT_2F{end[0], end[1]};
+  brush.startPoint = defaults.startPoint;
+  ReadPoint(element, "startPoint", brush.startPoint);
+  brush.endPoint = defaults.endPoint;
+  ReadPoint(element, "endPoint", brush.endPoint);
   brush.opacity = ReadFloat(element, "opacity", defaults.opacity);
   float transform[6] = {defaults.transform._11, defaults.transform._12, defaults.transform._21,
                         defaults.transform._22, defaults.transform._31, defaults.transform._32};
@@ -879,12 +886,10 @@ void BrushLoadXml(BRUSH& brush, XMLElement& element) {
   brush.extendMode = ReadI32(element, "extendMode", defaults.extendMode);
   brush.rotation = ReadFloat(element, "rotation", defaults.rotation);
   brush.translate = ReadI32(element, "translate", defaults.translate ? 1 : 0) != 0;
-  float center[2] = {defaults.center.x, defaults.center.y};
-  ReadFloats(element, "center", center, 2);
-  brush.center = D2D1_POINT_2F{center[0], center[1]};
-  float origin[2] = {defaults.originOffset.x, defaults.originOffset.y};
-  ReadFloats(element, "originOffset", origin, 2);
-  brush.originOffset = D2D1_POINT_2F{origin[0], origin[1]};
+  brush.center = defaults.center;
+  ReadPoint(element, "center", brush.center);
+  brush.originOffset = defaults.originOffset;
+  ReadPoint(element, "originOffset", brush.originOffset);
   brush.radiusX = ReadFloat(element, "radiusX", defaults.radiusX);
   brush.radiusY = ReadFloat(element, "radiusY", defaults.radiusY);
   brush.imageFile = ReadText(element, "imageFile", defaults.imageFile);
