@@ -34,8 +34,23 @@
 #include <string>
 #include <vector>
 
+#include "shell/AsioDrivers.h"
+#include "shell/MainWindowParams.h"
+
+namespace XML3 {
+class XML;
+}
+
 class AE;
+class PART;
 struct LINKDEVICE;
+
+// One bay of the application object: a labelled collection of parts kept beside the timeline.
+struct BAY {
+  std::wstring label;
+  std::vector<std::shared_ptr<PART>> parts;
+  std::vector<std::shared_ptr<PART>> more;
+};
 
 class W {
  public:
@@ -57,6 +72,38 @@ class W {
 
   // The main window; null while the object has no window. Receives WM_SAVESETTINGS_REQUEST.
   HWND hMainWindow = nullptr;
+
+  // --- The open project document (main thread) ---
+  // Full path of the open project file; empty for a project not yet saved.
+  std::wstring projectFilePath;
+  // File-name part of that path.
+  std::wstring projectFileName = L"project.ob2";
+  // Folder of the project, without a trailing backslash; media and backups live below it.
+  std::wstring projectFolder;
+  // The project's name (the document's root attribute "n"); shown in the window title.
+  std::wstring projectName;
+  // Set by every edit, cleared by a successful normal save.
+  int32_t ProjectModified = 0;
+  // True while an effect is being applied to a part's audio; recovery copies wait for it.
+  std::atomic<bool> busy{false};
+  // The bays; the list always exists and may be shared with other holders.
+  std::shared_ptr<std::vector<std::shared_ptr<BAY>>> bays =
+      std::make_shared<std::vector<std::shared_ptr<BAY>>>();
+  // The ASIO driver the project plays through (no driver chosen in a new object).
+  AsioDriverRecord asioDriver;
+
+  // Writes the project document (or a recovery / crash-recovery copy) and everything around it.
+  // Returns the path written, or empty when nothing was written. Defined by the project files
+  // library. Main thread.
+  std::wstring SaveProject(bool recovery, bool chooseFolder, bool crash);
+  // Fills this freshly made object from a parsed project document while its main window `window`
+  // is being created. False when no audio driver could be opened (the window is then destroyed).
+  // Defined by the project files library. Main thread.
+  bool LoadProject(HWND window, XML3::XML& document, const MainWindowParams& params);
+  // Opens `record`'s driver (the suite's own driver in process, any other through COM) asking for
+  // `wantedBufferSize` frames (used only when not 0, within the driver's limits and a multiple of
+  // its granularity; else the driver's preferred size). True on success. Main thread.
+  bool OpenAsioDriver(AsioDriverRecord& record, int32_t wantedBufferSize);
   // The temporary-folder setting; empty = not set (then the system temporary folder is used).
   std::wstring tempFolder;
 

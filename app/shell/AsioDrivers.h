@@ -1,0 +1,55 @@
+#pragma once
+// The installed ASIO drivers and the record of one driver: what the new-project dialog offers,
+// what a project opens and what a main window keeps as its audio device.
+//
+// AsioDriverList() is filled from the registry (HKEY_LOCAL_MACHINE "SOFTWARE\ASIO", one sub-key
+// per driver with its "CLSID" and "Description") by EnumerateAsioDrivers, in registry order; the
+// first record is also the default. Tests may fill the list themselves (an in-process driver
+// object of their own in `instance`).
+//
+// A record is copyable: a copy takes its own reference on the driver instance.
+//
+// Threads: the list and the records belong to the main (window) thread. The driver instance's
+// buffer callbacks run on the driver's thread (the audio engine's business).
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct IAsioDriver;
+
+// The class id of the suite's own software driver.
+// {286A8067-4439-4125-B1A4-F0AF8217B2AE}
+inline constexpr GUID DravisClassId = {
+    0x286A8067, 0x4439, 0x4125, {0xB1, 0xA4, 0xF0, 0xAF, 0x82, 0x17, 0xB2, 0xAE}};
+
+struct AsioDriverRecord {
+  GUID classId{};
+  std::wstring name;
+  // The loaded driver; null while the driver is not loaded. The record holds one reference.
+  IAsioDriver* instance = nullptr;
+  // Buffer size in frames chosen when the driver was opened; 0 while closed.
+  int32_t bufferSize = 0;
+  int32_t inputChannels = 0;
+  int32_t outputChannels = 0;
+  // 1 when the engine runs this driver on 64-bit sample buffers, else 32-bit float buffers.
+  int32_t use64BitSamples = 0;
+
+  AsioDriverRecord() = default;
+  AsioDriverRecord(const AsioDriverRecord& other);
+  AsioDriverRecord& operator=(const AsioDriverRecord& other);
+  ~AsioDriverRecord();
+
+  // Releases the instance (when loaded) and clears the run-time fields; keeps class id and name.
+  void Release();
+};
+
+// The process-wide list of installed drivers.
+std::vector<AsioDriverRecord>& AsioDriverList();
+
+// Rebuilds AsioDriverList() from the registry. Main thread.
+void EnumerateAsioDrivers();
+
+// Releases every driver instance that AsioDriverList() holds.
+void ReleaseAllAsioDriverInstances();
