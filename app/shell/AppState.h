@@ -9,6 +9,7 @@
 // written on the main thread (see SaveSettings in paths/Paths.h).
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -51,3 +52,7 @@ bool GetRecordAsPcm();
 void SetRecordAsPcm(bool pcm);
 // The subtype a new track records in: kAudioSubtypePcm while the option is set, else the default.
 GUID GetNewTrackRecordingSubtype();
+
+// The program's version number as project documents record it (root attribute "v"): the low 32
+// bits of the product version 2.0.0.6145, third part x 65536 + fourth part.
+inline constexpr uint32_t kProgramVersionNumber = 0 * 65536 + 6145;

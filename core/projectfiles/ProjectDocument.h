@@ -1,0 +1,51 @@
+#pragma once
+// The project document "project.ob2": the writer of the whole document and the readers of the
+// root element's children, which W::LoadProject calls in its own order.
+//
+// Values are attribute texts: integers "%i", unsigned 64-bit "%llu", floats "%f", GUIDs in the
+// braced upper-case registry form, texts UTF-8, bytes Base64 in CR LF-ended lines of 64
+// characters. A reader takes a missing or unparsable value as its default; a list element's
+// children are taken in order whatever their names.
+//
+// Threads: main (window) thread; the application object and its scenes must be held still.
+#include <string>
+
+#include "xml3/XML3.h"
+
+class W;
+class AE;
+
+// Fills `document` (a new XML3 document, root "e") with the application object's state: the root
+// attributes and every root child in the document's order, one "ae" per scene. With `recovery`
+// the root gets recovery="1". A queued render element is written and then dropped from `app`.
+void WriteProjectDocument(W& app, XML3::XML& document, bool recovery);
+
+// The readers of the root children. Each takes the root element "e". Lists of `app` are appended
+// to unless the reader says it replaces them.
+// "dmx": replaces the DMX output targets.
+void ReadDmxTargets(W& app, XML3::XMLElement& root);
+// "bays": appends one bay per child, each part read with `scene` and `projectFolder`.
+void ReadBays(W& app, XML3::XMLElement& root, AE* scene, const std::wstring& projectFolder);
+// "vsts": re-creates the plug-in instances (only plug-ins the program knows; see the hosting).
+void ReadPluginInstances(W& app, XML3::XMLElement& root);
+// "effectpresets", "linkpresets" (links read against `scene`), "controllermappings" (each resolved
+// against the project's automation targets), "keyboardmappings".
+void ReadEffectPresets(W& app, XML3::XMLElement& root);
+void ReadLinkPresets(W& app, XML3::XMLElement& root, AE* scene);
+void ReadControllerMappings(W& app, XML3::XMLElement& root);
+void ReadKeyboardMappings(W& app, XML3::XMLElement& root);
+// "metronome" (channel list, replaced when the element has attributes) and "custommetronome"
+// (both sounds always set, empty when missing).
+void ReadMetronomeChannels(W& app, XML3::XMLElement& root);
+// The older root-level "aux" and "streamingservers" children, read into `scene`.
+void ReadLegacyAuxAndStreams(W& app, XML3::XMLElement& root, AE* scene);
+// "customfontfiles" (appended, then loaded), "asiomixer" (by position into the device channel
+// strips), "scripts" (replaces the stored element).
+void ReadCustomFontFiles(W& app, XML3::XMLElement& root);
+void ReadAsioMixer(W& app, XML3::XMLElement& root, AE* scene);
+void ReadScripts(W& app, XML3::XMLElement& root);
+// "commandmap", "savedselections", "selscenes", "dmxmixer".
+void ReadCommandMap(W& app, XML3::XMLElement& root);
+void ReadSavedSelections(W& app, XML3::XMLElement& root);
+void ReadSelectedScenes(W& app, XML3::XMLElement& root);
+void ReadDmxMixer(W& app, XML3::XMLElement& root);
