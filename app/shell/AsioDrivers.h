@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,24 @@ struct AsioDriverRecord {
 // The process-wide list of installed drivers.
 std::vector<AsioDriverRecord>& AsioDriverList();
 
-// Rebuilds AsioDriverList() from the registry. Main thread.
+// Rebuilds AsioDriverList() from the registry: one record per sub-key of HKEY_LOCAL_MACHINE
+// "SOFTWARE\ASIO" whose "CLSID" value holds a class id, named by its "Description" value (the
+// sub-key's name when that is missing or empty). Sub-keys without a readable class id are left
+// out. The old records, and the instances they held, are released. Main thread.
 void EnumerateAsioDrivers();
+
+// Drivers that live in this process: the suite's own software driver registers its maker here, and
+// tests register makers of fake drivers. W::OpenAsioDriver asks the maker registered for a record's
+// class id instead of COM (the class id must still be in AsioDriverList()). A maker returns a new
+// reference to a driver object, or null when it cannot make one. Registering an empty maker
+// removes the class id's entry. Main thread.
+using AsioDriverMaker = std::function<IAsioDriver*()>;
+void RegisterInProcessAsioDriver(const GUID& classId, AsioDriverMaker maker);
+
+// Reads a class id in its registry text form ("{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", braces
+// optional, either letter case) into `out`. False, with `out` the zero GUID, for any other text
+// (the zero GUID itself names no driver and also gives false). Any thread.
+bool GuidFromWideString(const std::wstring& text, GUID& out);
 
 // Releases every driver instance that AsioDriverList() holds.
 void ReleaseAllAsioDriverInstances();

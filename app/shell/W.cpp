@@ -40,6 +40,16 @@ std::shared_ptr<W> W::GetMain(bool create) {
   return object;
 }
 
+void W::HandleHolder::Reset(HANDLE handle) noexcept {
+  if (handle == handle_) {
+    return;
+  }
+  if (Valid()) {
+    CloseHandle(handle_);
+  }
+  handle_ = handle;
+}
+
 void W::RebuildMainMenu() {
   if (hMainWindow && GetMenu(hMainWindow)) {
     DrawMenuBar(hMainWindow);
@@ -47,3 +57,29 @@ void W::RebuildMainMenu() {
 }
 
 uint32_t GetAudioDeviceSampleRate(const W::AudioDevice& device) { return device.sampleRate; }
+
+namespace {
+
+// The kept screen size; 0 = not kept. Plain atomics: concurrent first calls may both ask the
+// system, and either value is right.
+std::atomic<int32_t> keptScreenWidth{0};
+std::atomic<int32_t> keptScreenHeight{0};
+
+int32_t KeptOrMeasured(std::atomic<int32_t>& kept, int metric, bool refresh) {
+  int32_t value = kept.load();
+  if (refresh || value == 0) {
+    value = GetSystemMetrics(metric);
+    kept.store(value);
+  }
+  return value;
+}
+
+}  // namespace
+
+int32_t GetScreenWidth(bool refresh) {
+  return KeptOrMeasured(keptScreenWidth, SM_CXSCREEN, refresh);
+}
+
+int32_t GetScreenHeight(bool refresh) {
+  return KeptOrMeasured(keptScreenHeight, SM_CYSCREEN, refresh);
+}

@@ -1,10 +1,11 @@
 #pragma once
 // W: the main window object; the first entry of the process-wide window list is also the
-// application object. What the foundation and the project model need so far: the main window
-// handle, the temporary-folder setting, the lookup of the application object, the menu refresh
-// after a change of UI language, the scenes of the project with the current scene, the transport's
-// playing and recording state, the audio device's rate, channels and sample format, the MIDI ports,
-// and the routing devices that the scenes' routing links name.
+// application object. It holds the main window handle, the temporary-folder setting, the lookup of
+// the application object, the menu refresh after a change of UI language, the identity of the open
+// project document, the scenes of the project with the current scene, the transport's playing and
+// recording state, the audio device's rate, channels and sample format, the MIDI ports, the routing
+// devices that the scenes' routing links name, the containers that the project document stores at
+// its root, and the state that the engine, the drawing and the devices share.
 //
 // Two ways to make a W: the main window's creation enters its W in Windows(); code that needs the
 // application object without holding a window asks GetMain(true), which makes one process-wide W
@@ -26,24 +27,44 @@
 // - BuildRoutingDevices and routingDevices: main thread. The records in the list are not changed
 //   once built; a rebuild replaces the list, and links keep their own shared pointers to the old
 //   records, so a thread that reads a link's device never sees one destroyed.
+// - The root-level collections of the project document (bays, plug-in instances, presets, mappings,
+//   DMX targets, command map, saved selections, scripts, fonts, metronome settings): main thread;
+//   the engine reads the metronome settings and the plug-in list while they are held still.
+// - The three guarded lists: any thread, under their own locks.
+// - GetScreenWidth / GetScreenHeight: any thread; concurrent first calls may both ask the system.
+//
+// Members whose classes belong to higher subsystems are held by shared pointer to a declared class
+// (this library sits below them); those that start as an object of their own (the audio stream
+// buffer, the control-surface state) are made by their subsystem (EnsureDeviceState,
+// music/devices) and are null in a new W.
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "locks/tlock2.h"
 #include "shell/AsioDrivers.h"
 #include "shell/MainWindowParams.h"
-
-namespace XML3 {
-class XML;
-}
+#include "xml3/XML3.h"
 
 class AE;
 class PART;
+struct LINK;
 struct LINKDEVICE;
+struct MixerStrip;
+struct DMXTARGET;
+struct MIDIDMXMAP;
+class CONTROLLER_MAPPINGS;
+class KEYBOARD_MAPPINGS;
+struct VV;
+struct CommandMapEntry;
+class MackieControl;
+class AudioStreamBuffer;
 
 // One bay of the application object: a labelled collection of parts kept beside the timeline.
 struct BAY {
@@ -68,6 +89,45 @@ class W {
   struct MidiPorts {
     uint32_t inputs = 0;
     uint32_t outputs = 0;
+  };
+
+  // One entry of the application's lists of After-Effects-style plug-ins ("aeffs") and OpenFX
+  // plug-ins ("oeffs").
+  struct PluginFileEntry {
+    // The plug-in file.
+    std::wstring path;
+    // The entry's number; when not 0 it is stored in place of the path ("plg:%i" / "olg:%i").
+    int32_t number = 0;
+    // OpenFX only: the plug-in's index within its file and its OpenFX identifier.
+    int32_t index = 0;
+    std::string id;
+    GUID g{};
+  };
+
+  // A named set of routing links that the user saved and can apply again.
+  struct LINKPRESET {
+    GUID g{};
+    std::wstring name;
+    std::vector<std::shared_ptr<LINK>> links;
+  };
+
+  // A Win32 handle that starts as INVALID_HANDLE_VALUE and is closed, when it holds a valid handle,
+  // on Reset and on destruction.
+  class HandleHolder {
+   public:
+    HandleHolder() = default;
+    HandleHolder(const HandleHolder&) = delete;
+    HandleHolder& operator=(const HandleHolder&) = delete;
+    ~HandleHolder() { Reset(); }
+    HANDLE Get() const noexcept { return handle_; }
+    // True unless the holder is empty (INVALID_HANDLE_VALUE or null).
+    bool Valid() const noexcept { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    // Closes the held handle when it is valid, then holds `handle` (handing it the handle it
+    // already holds changes nothing).
+    void Reset(HANDLE handle = INVALID_HANDLE_VALUE) noexcept;
+
+   private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
   };
 
   // The main window; null while the object has no window. Receives WM_SAVESETTINGS_REQUEST.
@@ -124,16 +184,18 @@ class W {
   // this object. Never null. Defined by the project model library (core_model), which makes scenes.
   std::shared_ptr<AE> GetCurrentAE();
 
-  // Rebuilds routingDevices, in this order: the audio device (kind 1) with one port per input
-  // channel ("Audio In %i") and per output channel ("Audio Out %i"); the MIDI ports (kind 3, one
-  // device, "MIDI In %i" / "MIDI Out %i"); one device per aux bus of the current scene (kind 9,
-  // "AUX %zu", the bus's GUID, "Audio In %i" / "Audio Out %i" per channel); one device per
-  // streaming server of the current scene (kind 10, "STREAM %zu", the server's GUID, no ports
-  // yet). Numbers in names count from 1. The audio and MIDI devices carry fixed GUIDs; a port's
-  // GUID is its device's GUID with Data3 replaced by the port's overall index, so links find
-  // devices and ports again after a rebuild and in a saved project. Without a current scene there
-  // are no aux or stream devices. Defined by the project model library (core_model), which holds
-  // the scenes. Main thread.
+  // Rebuilds the routing devices of every scene (AE::sceneRoutingDevices) and routingDevices, in
+  // this order: the audio device (kind 1) with one port per input channel ("Audio In %i") and per
+  // output channel ("Audio Out %i"); the MIDI ports (kind 3, one device, "MIDI In %i" /
+  // "MIDI Out %i"); one device per aux bus of the scene (kind 9, "AUX %zu", the bus's GUID,
+  // "Audio In %i" / "Audio Out %i" per channel); one device per streaming server of the scene
+  // (kind 10, "STREAM %zu", the server's GUID, no ports yet). Numbers in names count from 1. The
+  // audio and MIDI devices carry fixed GUIDs; a port's GUID is its device's GUID with Data3
+  // replaced by the port's overall index, so links find devices and ports again after a rebuild
+  // and in a saved project. routingDevices is the current scene's list (only the audio and MIDI
+  // devices without a current scene). Then every scene prunes the links whose ends have gone
+  // (AE::PruneLinks). Defined by the project model library (core_model), which holds the scenes.
+  // Main thread.
   void BuildRoutingDevices();
   // The routing devices as last built (empty before the first build).
   std::vector<std::shared_ptr<LINKDEVICE>> routingDevices;
@@ -149,7 +211,99 @@ class W {
   MidiPorts midiPorts;
   // 1 when the engine mixes 64-bit float samples, else 32-bit.
   int32_t sampleFormat = 0;
+
+  // Rebuilds the routing connections of every track of this object's scenes, in scene and track
+  // order, for each track that has a routing record (its output panner). Called after a project was
+  // loaded and after another audio driver was chosen. Defined by the project files library, which
+  // sees the tracks. Main thread.
+  void RebuildAllTrackConnections();
+  // Prepares the routing of this object and then of every plug-in instance of its list. Defined
+  // by the audio engine library. Main thread.
+  void PrepareRouting();
+
+  // --- The containers that the project document stores at its root (main thread) ---
+  // The application's After-Effects-style and OpenFX plug-ins (stored, never read back).
+  std::vector<PluginFileEntry> aeffs;
+  std::vector<PluginFileEntry> oeffs;
+  std::vector<LINKPRESET> linkPresets;
+  // Effect presets saved into the project, each an effect element of its own name.
+  std::vector<std::shared_ptr<XML3::XMLElement>> effectPresets;
+  std::vector<std::shared_ptr<CONTROLLER_MAPPINGS>> controllerMappings;
+  std::vector<std::shared_ptr<KEYBOARD_MAPPINGS>> keyboardMappings;
+  // The open MIDI inputs' saved form with their MIDI-to-DMX mappings.
+  std::vector<std::shared_ptr<MIDIDMXMAP>> midiDmxMaps;
+  // The DMX output targets.
+  std::vector<std::shared_ptr<DMXTARGET>> dmxTargets;
+  // The live plug-in instances, in insertion order.
+  std::vector<std::shared_ptr<VV>> vsts;
+  // The project's command map.
+  std::vector<std::shared_ptr<CommandMapEntry>> commandMap;
+  // Saved selections by name (in name order).
+  std::map<std::wstring, std::shared_ptr<XML3::XMLElement>> savedSelections;
+  // The selected scenes; null while the application holds no such list (stored only when it does).
+  std::shared_ptr<std::vector<std::shared_ptr<AE>>> selectedScenes;
+  // The project's scripts, one element named "scripts".
+  XML3::XMLElement scripts{"scripts"};
+  // Custom font files: the paths as added (the document stores only their file names, which a
+  // reloaded project lists).
+  std::vector<std::wstring> customFontFiles;
+  // The mixer strip of each device channel (inputs first, then outputs), made by the audio engine
+  // when the device opens; stored under "asiomixer".
+  std::vector<std::shared_ptr<MixerStrip>> deviceChannelStrips;
+
+  // --- Audio device and transport ---
+  // Real-time update mode of the application.
+  int32_t RTUpdateModeX = 1;
+  // 1 = choose an audio driver anew when the project opens.
+  int32_t neednew = 0;
+  // The engine's effect threading setting.
+  int32_t thread_effects = 0;
+  // Mix mode: 0 normal, 1 mono.
+  int32_t sml = 0;
+  // Metronome: on when not 0, its volume (0 to 1), its output channels, and the paths of the two
+  // custom metronome sounds (empty = the built-in sounds).
+  int32_t metronome = 0;
+  float metronomevolume = 1.0f;
+  std::vector<int32_t> metronomeChannels{0, 1};
+  std::wstring customMetronome1;
+  std::wstring customMetronome2;
+  // The position of the next pending event; all ones = none.
+  uint64_t nextEventPosition = ~0ull;
+  // How the editing window is redrawn while the project plays: 0 by the main window's 100-ms timer,
+  // 1 and 2 by the drawing worker woken through its event (2: paced by the device buffer length).
+  int32_t drawingUpdateMode = 2;
+  // The render settings ("videorender") of a render queued for the next opening; null when none.
+  std::shared_ptr<XML3::XMLElement> pendingRender;
+
+  // --- Synchronisation and streams ---
+  // The audio stream buffer that the engine feeds and the network and streaming outputs read, and
+  // the control-surface state (see the header comment: null until EnsureDeviceState).
+  std::shared_ptr<AudioStreamBuffer> audioStream;
+  std::shared_ptr<MackieControl> mackieControl;
+  // Three lists shared by worker threads, each under its own reader/writer lock.
+  std::array<tlock2<std::vector<std::shared_ptr<void>>>, 3> guardedLists;
+  // The wake event of the pre-render worker, that of the drawing-update worker, and four more
+  // handles of the engine's workers.
+  HandleHolder preRenderWake;
+  HandleHolder drawingUpdateWake;
+  std::array<HandleHolder, 4> workerHandles;
+
+  // --- Values used by other subsystems ---
+  // The count the audio engine passes when it sizes a part's per-channel buffers, and two switches
+  // of the engine.
+  int32_t partChannelBufferCount = 32;
+  uint8_t engineSwitches[2] = {1, 1};
+  // A block of levels of the engine.
+  std::array<float, 10> engineLevels{0, 1, 1, 1, 1, 1, 1, 0, 0, 1};
+  // Two further switches.
+  uint8_t moreSwitches[2] = {0, 1};
 };
+
+// The primary screen's width and height in pixels (SM_CXSCREEN, SM_CYSCREEN). The first call, every
+// call with `refresh`, and every call while the kept value is 0 ask the system and keep the value;
+// other calls return the kept value. Any thread.
+int32_t GetScreenWidth(bool refresh);
+int32_t GetScreenHeight(bool refresh);
 
 // The current rate of the audio device `device`; 0 when not known. Any thread.
 uint32_t GetAudioDeviceSampleRate(const W::AudioDevice& device);

@@ -8,6 +8,10 @@
 // given. A scene is made with std::make_shared<AE>() only, is never copied, and ends with its last
 // shared pointer; nothing is saved on destruction.
 //
+// The scene's element in the project document (SaveXml / LoadXml, and the marker and link
+// elements it holds) is declared here but defined by the project files library, which sits above
+// the model and the effect framework.
+//
 // Ownership: downward by shared pointer (tracks, timelines, markers, states, links); tracks and
 // parts point back through weak references, timelines keep no pointer to the scene. The owner `W`
 // pointers are plain (W objects live until the process ends).
@@ -62,15 +66,27 @@ class AUX;
 class AE_EDITOR;
 class GENERICITEMCHANGE;
 
-// One saved state of the scene.
+// One saved state of the scene (the scenes panel's snapshots): a complete scene element without a
+// `states` child of its own, so states never nest.
 struct STATE {
-  // The reader sets 2.
+  // 2 for scene snapshots (the only kind made and read so far).
   uint32_t kind = 0;
-  // The saved state, parsed from its XML text.
+  // When the state was taken, local time. Saved as `state_when`: the FILETIME of this value
+  // (100 ns units since 1601) without time-zone conversion, so it comes back to the millisecond.
+  SYSTEMTIME state_when{};
+  // The scene element ("e"); after a reload it also carries `state_name` and `state_when`.
   XML3::XMLElement state;
+  // Display name; saved as `state_name` (UTF-8).
   std::wstring state_name;
-  // Saved as a SYSTEMTIME; kept here as a FILETIME in 100 ns units.
-  FILETIME state_when{};
+};
+
+// The mute and solo state of one track, captured before a solo playback (AE::CaptureTrackStates)
+// and put back afterwards (AE::RestoreTrackStates).
+struct TRACKSAVESTATE {
+  std::weak_ptr<TRACK> track;
+  // TRACK::IsSilenced(false, false) when captured.
+  bool silenced = false;
+  bool solo = false;
 };
 
 // The scene's director options, read from "directoroptions".
@@ -341,6 +357,81 @@ class AE {
   // A copy of the plug-in entries in plug-in menu order.
   std::vector<PLUGINENTRY> PluginMenuEntries() const;
 
+  // ---- The scene element of the project document ----
+  // Defined by the project files library (core_projectfiles), which sits above the model and the
+  // effect framework; callers of these two link it. Main thread; the scene must be held still.
+  //
+  // Writes the scene into `element` (named by the caller: "ae" in the project document, "e" for a
+  // saved state): its attributes, then the children timelines, selection, vbgc (when the
+  // background colour's alpha is not 0), tracks, aux, streamingservers, mixers3, mastermixer,
+  // groups, markers, links, states (when there are states) and directoroptions (when set). Holds
+  // the link list's shared lock while it writes `links` only.
+  void SaveXml(XML3::XMLElement& element);
+  // Fills this freshly constructed scene from `element`. `owner` is the scene being read (callers
+  // pass this scene) and is handed to the readers of timelines, markers, tracks and parts;
+  // `projectFolder` is the folder of the project file, against which media paths are resolved.
+  // Missing or unparsable values read as their defaults; `element` itself is not changed. The
+  // timeline list is replaced; the marker, aux, streaming-server, track, group and link lists are
+  // appended to. Bays found in the element go to the application object's bay list (made when
+  // there is none). Exceptions of the readers of tracks, parts and effects pass to the caller.
+  void LoadXml(AE* owner, std::wstring projectFolder, XML3::XMLElement& element);
+
+  // ---- Scene operations (defined by the model) ----
+  // The first part, in track order and each track's part order, whose GUID is `g`; empty when
+  // none. Main thread.
+  std::shared_ptr<PART> FindPartByGuid(const GUID& g) const;
+  // The first track of the scene's list whose GUID is `g`; empty when none. Any thread that holds
+  // the track list still (the link pruning reads it on the audio thread).
+  std::shared_ptr<TRACK> FindTrack(const GUID& g) const;
+  // A std::vector<TRACKSAVESTATE> with one record per track in track order: its silenced state
+  // (TRACK::IsSilenced ignoring neither solo nor arming) and its solo flag. Main thread.
+  std::any CaptureTrackStates();
+  // When `captured` holds a std::vector<TRACKSAVESTATE> (anything else is ignored): for each
+  // record whose track still exists and is a track of this scene, TRACK::SetMute with the recorded
+  // silenced flag, then TRACK::SetSolo with the recorded solo flag. Main thread.
+  void RestoreTrackStates(const std::any& captured);
+
+  // Stores the scene mode (0 to 8; any other value is taken as 0) and applies the mode's layout
+  // defaults: every timeline view's preview mode `vpm` becomes 1 in mode 1, else 0 (the rule a new
+  // view follows). Main thread.
+  void SetMode(int32_t newMode);
+  // Makes `factor`, clamped to 0.01 .. 2.0 (NaN taken as 1.0), the playback speed factor. `flag`
+  // and `position` (the all-ones value for "no position") are the caller's re-timing request;
+  // nothing re-times the tracks yet. Main thread.
+  void SetPlayingModifier(float factor, int32_t flag, uint64_t position);
+  // With the dark theme (the option "winui3light" not set), no saved colour presets (the options
+  // element "colorpresets", made empty when missing, has no child) and no HDR output, sets the
+  // colour set's "bgcolor" to (0.11, 0.11, 0.145, 1) and "separatorcolor" to 0.04625 grey, then
+  // ApplyColorSet(); otherwise changes nothing. Does nothing without an options document. Main
+  // thread.
+  void ApplyColorPresets();
+  // Every part on a track of this scene that is a ghost of another part (PART::ghost names a part
+  // of this scene that is not itself a ghost) is replaced, in its track slot, by a duplicate of
+  // that part which keeps the ghost's GUID, position, muted state and ghost reference; the
+  // duplicate shares the source's payload records. Main thread.
+  void ResolvePartCopies();
+
+  // The routing devices that this scene's link end points are resolved against: the device and
+  // MIDI ports of the application object followed by this scene's own aux buses and streaming
+  // servers, as last built by W::BuildRoutingDevices (`sceneRoutingDevices`); before the first
+  // build, the list of the application object that holds the scene (`owner`, else
+  // W::GetMain(false)). A copy of the list of shared pointers. Main thread, or the audio thread
+  // while the list is not rebuilt.
+  std::vector<std::shared_ptr<LINKDEVICE>> RoutingDevices() const;
+  // This scene's routing devices, set by W::BuildRoutingDevices; empty before the first build.
+  std::vector<std::shared_ptr<LINKDEVICE>> sceneRoutingDevices;
+  // The routing device with GUID `g`, first match in list order; empty when none.
+  std::shared_ptr<LINKDEVICE> FindLinkDevice(const GUID& g) const;
+  // Over the routing devices in order and each device's ports in order, the first port with GUID
+  // `g`; empty when none.
+  std::shared_ptr<LINKPORT> FindLinkPort(const GUID& g) const;
+  // Removes, through ModifyLinks, every link that is not transient and whose ends have gone away:
+  // a device end without a port, a track end whose track GUID no longer names a track of the
+  // scene, a device or port end whose GUID no longer names a routing device or port, or an empty
+  // source or target. Presence is decided by GUID. The remaining links keep their order (before
+  // ModifyLinks applies the link order). Returns the number of links removed.
+  size_t PruneLinks();
+
   // ---- Members in declaration order ----
   std::vector<std::shared_ptr<AEVIEW>> views;
   std::vector<std::shared_ptr<TRACK>> tracks;
@@ -390,7 +481,8 @@ class AE {
   float raw = 0;
   float partEditorZoom = 20.0f;
   std::shared_ptr<PART> openedPart;
-  std::vector<std::vector<std::shared_ptr<TRACK>>> groups;
+  // Part groups, each a list of parts.
+  std::vector<std::vector<std::shared_ptr<PART>>> groups;
   // Always in marker order.
   std::vector<std::shared_ptr<MARKER>> markers;
   bool stickyselection = false;
@@ -418,8 +510,9 @@ class AE {
   float toolswidth = 0;
   float trsheight = 0;
   int32_t lastbaytype = 1;
-  // Saved inverted as `hidebay`.
-  bool bayShown = false;
+  // Saved inverted as `hidebay` (written only while the bay is hidden, so a scene that is read
+  // keeps this value unless the element hides the bay): a new scene shows its bay.
+  bool bayShown = true;
   bool subbay = false;
   float BayHeightIfTracksMoreLeft = 0;
   int32_t sqm = 1;
@@ -459,6 +552,13 @@ class AE {
   // The two lists that belong to the histories (the history panel's entries).
   std::vector<std::wstring> undoNames;
   std::vector<std::wstring> redoNames;
+  // The right panel's rectangle as last laid out (left, top, right, bottom; all 0 until the
+  // editing window lays it out) and the rectangle it asks for: a scene that is read asks for
+  // (current left, current top, saved width, current bottom), 250 wide unless the file says
+  // otherwise. The width of the laid-out rectangle, or the requested right edge while none is laid
+  // out, is saved as `panelright`.
+  D2D1_RECT_F panelRect{0, 0, 0, 0};
+  D2D1_RECT_F panelRequest{0, 0, 250, 0};
 
   [[no_unique_address]] LiveCounter<AE> liveCounter_;
 };

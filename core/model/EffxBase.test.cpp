@@ -74,9 +74,8 @@ class RecordingEffect : public EFFX {
     dialogSelf = self.get();
     return true;
   }
-  HRESULT Randomize(std::mt19937&, std::uniform_real_distribution<double>* settings, int32_t b) override {
-    seenSettings = settings;
-    seenRange = {settings->a(), settings->b()};
+  HRESULT Randomize(std::mt19937&, std::uniform_real_distribution<double> settings, int32_t b) override {
+    seenRange = {settings.a(), settings.b()};
     seenB = b;
     return S_OK;
   }
@@ -93,7 +92,6 @@ class RecordingEffect : public EFFX {
   HWND dialogParent = nullptr;
   int32_t dialogMode = 0;
   EFFX* dialogSelf = nullptr;
-  const void* seenSettings = nullptr;
   std::pair<double, double> seenRange;
   int32_t seenB = 0;
 };
@@ -137,6 +135,13 @@ TEST(EffxDefaults, NewEffectHasTheMemberDefaults) {
   EXPECT_EQ(e.portMap.manual, 0u);
   EXPECT_TRUE(e.portMap.entries.empty());
   EXPECT_TRUE(e.texts.displayName.empty());
+  EXPECT_TRUE(e.texts.id.empty());
+  EXPECT_EQ(e.texts.defaultOn, 1);  // the one member of the texts that does not start at zero
+  EXPECT_EQ(e.texts.isAudio, 0);
+  EXPECT_TRUE(IsNull(e.texts.d2dEffect));
+  EXPECT_EQ(e.applyToPreview, 0);
+  EXPECT_EQ(e.noCommonParameters, 0);
+  EXPECT_EQ(e.GetFamily(), EFFX::Family::Other);
   EXPECT_TRUE(e.ownerPart.expired());
   EXPECT_TRUE(e.ownerTrack.expired());
   EXPECT_EQ(e.editorWindow, nullptr);
@@ -160,58 +165,55 @@ TEST(EffxDefaults, BaseAnswersOfTheOperations) {
     int64_t expected;
   };
   const Case cases[] = {
-      {"HandlePreviewMouse", [](EFFX& x) { return int64_t{x.HandlePreviewMouse(0x200, 0.5f, 0.5f)}; }, E_NOTIMPL},
-      {"FlagA", [](EFFX& x) { return int64_t{x.FlagA()}; }, 0},
-      {"FlagB", [](EFFX& x) { return int64_t{x.FlagB()}; }, 0},
-      {"CodeA", [](EFFX& x) { return int64_t{x.CodeA()}; }, 0},
+      {"PreviewMouse", [](EFFX& x) { return int64_t{x.PreviewMouse(0x200, 0.5f, 0.5f)}; }, E_NOTIMPL},
+      {"QueryFlagA", [](EFFX& x) { return int64_t{x.QueryFlagA()}; }, 0},
+      {"QueryFlagB", [](EFFX& x) { return int64_t{x.QueryFlagB()}; }, 0},
+      {"QueryMode", [](EFFX& x) { return int64_t{x.QueryMode()}; }, 0},
       {"CommonParameterExclusions", [](EFFX& x) { return int64_t{x.CommonParameterExclusions()}; }, 0},
-      {"FlagC", [](EFFX& x) { return int64_t{x.FlagC()}; }, 0},
+      {"QueryFlagC", [](EFFX& x) { return int64_t{x.QueryFlagC()}; }, 0},
       {"SupportsChannelMask", [](EFFX& x) { return int64_t{x.SupportsChannelMask()}; }, 0},
       {"Randomize",
        [&](EFFX& x) {
-         std::uniform_real_distribution<double> d;
-         return int64_t{x.Randomize(generator, &d, 0)};
+         return int64_t{x.Randomize(generator, {}, 0)};
        },
        E_NOTIMPL},
-      {"RandomizeFrom", [&](EFFX& x) { return int64_t{x.RandomizeFrom(generator, {}, 0)}; }, E_NOTIMPL},
+      {"RandomizeWith", [&](EFFX& x) { return int64_t{x.RandomizeWith(generator, {}, 0)}; }, E_NOTIMPL},
       {"ShowAutomationEditor", [](EFFX& x) { return int64_t{x.ShowAutomationEditor(nullptr, 0, nullptr, nullptr)}; },
        E_NOTIMPL},
       {"BuildParameterList", [](EFFX& x) { return int64_t{x.BuildParameterList()}; }, 0},
-      {"ValueA", [](EFFX& x) { return static_cast<int64_t>(x.ValueA()); }, 0},
-      {"PrepareForParts", [](EFFX& x) { return int64_t{x.PrepareForParts({}, nullptr)}; }, E_NOTIMPL},
-      {"BuildCommonParameterList", [](EFFX& x) { return int64_t{x.BuildCommonParameterList(nullptr)}; },
-       E_NOTIMPL},
-      {"FlagD", [](EFFX& x) { return int64_t{x.FlagD()}; }, 0},
-      {"FlagE", [](EFFX& x) { return int64_t{x.FlagE()}; }, 0},
-      {"EditorWindowHandle", [](EFFX& x) { return int64_t{x.EditorWindowHandle() != nullptr}; }, 0},
-      {"KindCode", [](EFFX& x) { return int64_t{x.KindCode()}; }, 0},
-      {"ReservedResult", [](EFFX& x) { return int64_t{x.ReservedResult()}; }, E_NOTIMPL},
+      {"EmptyQuery", [](EFFX& x) { return int64_t{x.EmptyQuery() != nullptr}; }, 0},
+      {"AcceptItems", [](EFFX& x) { return int64_t{x.AcceptItems({}, nullptr)}; }, E_NOTIMPL},
+      {"QueryFlagD", [](EFFX& x) { return int64_t{x.QueryFlagD()}; }, 0},
+      {"HasEditor", [](EFFX& x) { return int64_t{x.HasEditor()}; }, 0},
+      {"GetEditorWindow", [](EFFX& x) { return int64_t{x.GetEditorWindow() != nullptr}; }, 0},
+      {"Kind", [](EFFX& x) { return int64_t{x.Kind()}; }, 0},
+      {"ReservedCall", [](EFFX& x) { return int64_t{x.ReservedCall()}; }, E_NOTIMPL},
       {"DisplayName is empty", [](EFFX& x) { return static_cast<int64_t>(x.DisplayName(0).size()); }, 0},
       {"SecondText is empty", [](EFFX& x) { return static_cast<int64_t>(x.SecondText(0).size()); }, 0},
-      {"AllowsMode", [](EFFX& x) { return int64_t{x.AllowsMode(3)}; }, 1},
+      {"IsActiveFor", [](EFFX& x) { return int64_t{x.IsActiveFor(3)}; }, 1},
       {"AcceptsType audio", [](EFFX& x) { return int64_t{x.AcceptsType(0)}; }, 1},
       {"AcceptsType video", [](EFFX& x) { return int64_t{x.AcceptsType(2)}; }, 1},
       {"OpenEditDialog", [](EFFX& x) { return int64_t{x.OpenEditDialog(nullptr, 0, nullptr)}; }, 0},
-      {"OpenEditDialogFor", [](EFFX& x) { return int64_t{x.OpenEditDialogFor(nullptr, 0, nullptr, nullptr)}; }, 0},
-      {"UsesSideChainSource", [](EFFX& x) { return int64_t{x.UsesSideChainSource(nullptr)}; }, 0},
+      {"ShowEditor", [](EFFX& x) { return int64_t{x.ShowEditor(nullptr, 0, nullptr, nullptr)}; }, 0},
+      {"UsesSideChainFrom", [](EFFX& x) { return int64_t{x.UsesSideChainFrom(nullptr)}; }, 0},
       {"ProcessBlock without channels",
        [&](EFFX& x) { return static_cast<int64_t>(x.ProcessBlock(48000, channels, records, {}, 0)); }, 0},
       {"ProcessChannel",
        [](EFFX& x) { return static_cast<int64_t>(x.ProcessChannel(48000, {}, {}, nullptr, 0, 0, 1)); }, 0},
-      {"ProcessExtended", [&](EFFX& x) { return int64_t{x.ProcessExtended(48000, channels, records, {}, 0)}; }, 0},
-      {"MakeHook is empty", [](EFFX& x) { return int64_t{x.MakeHook().has_value()}; }, 0},
-      {"ProcessMidi", [&](EFFX& x) { return int64_t{x.ProcessMidi(nullptr, events, {})}; }, E_NOTIMPL},
-      {"EditPortMap", [](EFFX& x) { return int64_t{x.EditPortMap(nullptr, 0)}; }, 0},
+      {"ProcessWithEvents", [&](EFFX& x) { return int64_t{x.ProcessWithEvents(48000, channels, records, {}, 0)}; }, 0},
+      {"QueryOptionalValue is empty", [](EFFX& x) { return int64_t{x.QueryOptionalValue().has_value()}; }, 0},
+      {"ProcessMidiEvents", [&](EFFX& x) { return int64_t{x.ProcessMidiEvents(nullptr, events, {})}; }, E_NOTIMPL},
+      {"EditChannelMap", [](EFFX& x) { return int64_t{x.EditChannelMap(nullptr, 0)}; }, 0},
       {"CopySettingsFrom null", [](EFFX& x) { return int64_t{x.CopySettingsFrom(nullptr)}; }, 0},
-      {"SupportsDoubleSamples", [](EFFX& x) { return int64_t{x.SupportsDoubleSamples()}; }, E_NOTIMPL},
+      {"CanProcess64Bit", [](EFFX& x) { return int64_t{x.CanProcess64Bit()}; }, E_NOTIMPL},
       {"SupportsFrequencyMask", [](EFFX& x) { return int64_t{x.SupportsFrequencyMask()}; }, E_NOTIMPL},
-      {"ReservedCheck", [](EFFX& x) { return int64_t{x.ReservedCheck()}; }, E_FAIL},
+      {"CheckInstance", [](EFFX& x) { return int64_t{x.CheckInstance()}; }, E_FAIL},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.call(e), c.expected) << c.operation;
   }
   // The operations that do nothing leave the effect as it was.
-  e.ClearOutput(1, 2, 3);
+  e.EditorEvent(1, 2, 3);
   e.CloseEditor();
   e.RefreshEditor();
   e.Prepare(44100, 2);
@@ -229,9 +231,9 @@ TEST(EffxDefaults, OperationsThatTakeAnObjectLetItGo) {
     std::function<void(EFFX&, std::shared_ptr<void>)> call;
   };
   const Case cases[] = {
-      {"TakeObject", [](EFFX& x, std::shared_ptr<void> o) { x.TakeObject(1, 2, 3, std::move(o)); }},
-      {"Detach", [](EFFX& x, std::shared_ptr<void> o) { x.Detach(std::move(o)); }},
-      {"ProcessMidi context", [&](EFFX& x, std::shared_ptr<void> o) { x.ProcessMidi(nullptr, events, std::any(o)); }},
+      {"AcceptObject", [](EFFX& x, std::shared_ptr<void> o) { x.AcceptObject(1, 2, 3, std::move(o)); }},
+      {"ReleaseObject", [](EFFX& x, std::shared_ptr<void> o) { x.ReleaseObject(std::move(o)); }},
+      {"ProcessMidiEvents context", [&](EFFX& x, std::shared_ptr<void> o) { x.ProcessMidiEvents(nullptr, events, std::any(o)); }},
   };
   for (const auto& c : cases) {
     auto object = std::make_shared<int>(5);
@@ -241,66 +243,66 @@ TEST(EffxDefaults, OperationsThatTakeAnObjectLetItGo) {
   }
   auto owner = std::make_shared<TRACK>();
   std::weak_ptr<TRACK> ownerWatch = owner;
-  EXPECT_EQ(e.PrepareForParts({std::make_shared<PART>()}, std::move(owner)), E_NOTIMPL);
+  EXPECT_EQ(e.AcceptItems({std::make_shared<PART>()}, std::move(owner)), E_NOTIMPL);
   EXPECT_TRUE(ownerWatch.expired());
   auto self = std::make_shared<EFFX>();
   std::weak_ptr<EFFX> watch = self;
-  EXPECT_FALSE(self->OpenEditDialogFor(nullptr, 0, self, nullptr));
+  EXPECT_FALSE(self->ShowEditor(nullptr, 0, self, nullptr));
   EXPECT_EQ(watch.use_count(), 1);  // only the test's own reference is left
 }
 
 TEST(EffxSlots, TheFiftyOperationsKeepTheirSlotOrder) {
   const std::pair<const char*, size_t> slots[] = {
-      {"HandlePreviewMouse", SlotOf(&EFFX::HandlePreviewMouse)},
+      {"PreviewMouse", SlotOf(&EFFX::PreviewMouse)},
       {"ReleaseDeviceResources", SlotOf(&EFFX::ReleaseDeviceResources)},
-      {"ClearOutput", SlotOf(&EFFX::ClearOutput)},
+      {"EditorEvent", SlotOf(&EFFX::EditorEvent)},
       {"CloseEditor", SlotOf(&EFFX::CloseEditor)},
       {"RefreshEditor", SlotOf(&EFFX::RefreshEditor)},
-      {"FlagA", SlotOf(&EFFX::FlagA)},
-      {"FlagB", SlotOf(&EFFX::FlagB)},
-      {"CodeA", SlotOf(&EFFX::CodeA)},
+      {"QueryFlagA", SlotOf(&EFFX::QueryFlagA)},
+      {"QueryFlagB", SlotOf(&EFFX::QueryFlagB)},
+      {"QueryMode", SlotOf(&EFFX::QueryMode)},
       {"CommonParameterExclusions", SlotOf(&EFFX::CommonParameterExclusions)},
-      {"FlagC", SlotOf(&EFFX::FlagC)},
+      {"QueryFlagC", SlotOf(&EFFX::QueryFlagC)},
       {"SupportsChannelMask", SlotOf(&EFFX::SupportsChannelMask)},
       {"Randomize", SlotOf(&EFFX::Randomize)},
-      {"RandomizeFrom", SlotOf(&EFFX::RandomizeFrom)},
+      {"RandomizeWith", SlotOf(&EFFX::RandomizeWith)},
       {"ShowAutomationEditor", SlotOf(&EFFX::ShowAutomationEditor)},
       {"SaveAutomationXml", SlotOf(&EFFX::SaveAutomationXml)},
       {"LoadAutomationXml", SlotOf(&EFFX::LoadAutomationXml)},
       {"BuildParameterList", SlotOf(&EFFX::BuildParameterList)},
-      {"ValueA", SlotOf(&EFFX::ValueA)},
-      {"PrepareForParts", SlotOf(&EFFX::PrepareForParts)},
+      {"EmptyQuery", SlotOf(&EFFX::EmptyQuery)},
+      {"AcceptItems", SlotOf(&EFFX::AcceptItems)},
       {"BuildCommonParameterList", SlotOf(&EFFX::BuildCommonParameterList)},
-      {"FlagD", SlotOf(&EFFX::FlagD)},
-      {"FlagE", SlotOf(&EFFX::FlagE)},
-      {"EditorWindowHandle", SlotOf(&EFFX::EditorWindowHandle)},
-      {"KindCode", SlotOf(&EFFX::KindCode)},
-      {"ReservedResult", SlotOf(&EFFX::ReservedResult)},
+      {"QueryFlagD", SlotOf(&EFFX::QueryFlagD)},
+      {"HasEditor", SlotOf(&EFFX::HasEditor)},
+      {"GetEditorWindow", SlotOf(&EFFX::GetEditorWindow)},
+      {"Kind", SlotOf(&EFFX::Kind)},
+      {"ReservedCall", SlotOf(&EFFX::ReservedCall)},
       {"DisplayName", SlotOf(&EFFX::DisplayName)},
       {"SecondText", SlotOf(&EFFX::SecondText)},
       {"AppendDisplayName", SlotOf(&EFFX::AppendDisplayName)},
-      {"AllowsMode", SlotOf(&EFFX::AllowsMode)},
+      {"IsActiveFor", SlotOf(&EFFX::IsActiveFor)},
       {"AcceptsType", SlotOf(&EFFX::AcceptsType)},
-      {"TakeObject", SlotOf(&EFFX::TakeObject)},
+      {"AcceptObject", SlotOf(&EFFX::AcceptObject)},
       {"OpenEditDialog", SlotOf(&EFFX::OpenEditDialog)},
-      {"OpenEditDialogFor", SlotOf(&EFFX::OpenEditDialogFor)},
-      {"UsesSideChainSource", SlotOf(&EFFX::UsesSideChainSource)},
+      {"ShowEditor", SlotOf(&EFFX::ShowEditor)},
+      {"UsesSideChainFrom", SlotOf(&EFFX::UsesSideChainFrom)},
       {"SetSideChainInput", SlotOf(&EFFX::SetSideChainInput)},
       {"ProcessBlock", SlotOf(&EFFX::ProcessBlock)},
       {"ProcessChannel", SlotOf(&EFFX::ProcessChannel)},
-      {"ProcessExtended", SlotOf(&EFFX::ProcessExtended)},
-      {"MakeHook", SlotOf(&EFFX::MakeHook)},
-      {"ProcessMidi", SlotOf(&EFFX::ProcessMidi)},
-      {"EditPortMap", SlotOf(&EFFX::EditPortMap)},
+      {"ProcessWithEvents", SlotOf(&EFFX::ProcessWithEvents)},
+      {"QueryOptionalValue", SlotOf(&EFFX::QueryOptionalValue)},
+      {"ProcessMidiEvents", SlotOf(&EFFX::ProcessMidiEvents)},
+      {"EditChannelMap", SlotOf(&EFFX::EditChannelMap)},
       {"Clone", SlotOf(&EFFX::Clone)},
       {"CopySettingsFrom", SlotOf(&EFFX::CopySettingsFrom)},
-      {"Detach", SlotOf(&EFFX::Detach)},
+      {"ReleaseObject", SlotOf(&EFFX::ReleaseObject)},
       {"Prepare", SlotOf(&EFFX::Prepare)},
       {"SaveXml", SlotOf(&EFFX::SaveXml)},
       {"LoadXml", SlotOf(&EFFX::LoadXml)},
-      {"SupportsDoubleSamples", SlotOf(&EFFX::SupportsDoubleSamples)},
+      {"CanProcess64Bit", SlotOf(&EFFX::CanProcess64Bit)},
       {"SupportsFrequencyMask", SlotOf(&EFFX::SupportsFrequencyMask)},
-      {"ReservedCheck", SlotOf(&EFFX::ReservedCheck)},
+      {"CheckInstance", SlotOf(&EFFX::CheckInstance)},
   };
   ASSERT_EQ(std::size(slots), 50u);
   for (size_t i = 0; i < std::size(slots); ++i) {
@@ -315,13 +317,12 @@ TEST(EffxKinds, DerivedKindIsReachedThroughTheBasePointer) {
 
   std::mt19937 generator(7);
   std::uniform_real_distribution<double> settings(-2.0, 3.0);
-  EXPECT_EQ(e->RandomizeFrom(generator, settings, 9), S_OK);
-  EXPECT_NE(kind->seenSettings, &settings);  // Randomize saw the call's own copy
+  EXPECT_EQ(e->RandomizeWith(generator, settings, 9), S_OK);
   EXPECT_EQ(kind->seenRange, std::make_pair(-2.0, 3.0));
   EXPECT_EQ(kind->seenB, 9);
 
   const HWND parent = reinterpret_cast<HWND>(0x1234);
-  EXPECT_TRUE(e->OpenEditDialogFor(parent, 2, kind, nullptr));
+  EXPECT_TRUE(e->ShowEditor(parent, 2, kind, nullptr));
   EXPECT_EQ(kind->dialogParent, parent);
   EXPECT_EQ(kind->dialogMode, 2);
   EXPECT_EQ(kind->dialogSelf, e);

@@ -27,6 +27,11 @@
 
 #include "mixer/LINKDEVICE.h"
 
+namespace XML3 {
+class XMLElement;
+}
+
+class AE;
 class TRACK;
 
 // One end of a link: a device port or a track.
@@ -41,10 +46,22 @@ struct LINKENDPOINT {
   uint64_t ci = 0;
   // Pre- or post-fader choice.
   int32_t prepost = 0;
+
+  // The end-point element (`from`, `to`): `dg` and `pg` (device and port GUIDs, braced upper-case
+  // registry form) when set, `t` (the track's GUID) when set, then `ci` and `prepost`. Defined by
+  // the project files library.
+  void SaveXml(XML3::XMLElement& element) const;
+  // Reads the element: the track whose GUID is `t` in `scene` (AE::FindTrack; empty when there is
+  // none or `scene` is null), `ci`, `prepost`, then the device of `devices` whose GUID is `dg` and
+  // within it the port whose GUID is `pg` (the last match wins when GUIDs repeat). A missing, null
+  // or unmatched `dg` leaves device and port empty; an unmatched `pg` leaves the port empty.
+  // Returns true.
+  bool LoadXml(AE* scene, XML3::XMLElement& element,
+               const std::vector<std::shared_ptr<LINKDEVICE>>& devices);
 };
 
 struct LINK {
-  // Non-zero: the link is left out when the scene is saved.
+  // Non-zero: the link is transient: left out when the scene is saved, and never pruned.
   uint8_t unsaved = 0;
   // Identity of the link (all zero in a default-constructed link; MakeLink gives a fresh one).
   GUID g{};
@@ -63,6 +80,17 @@ struct LINK {
   // Applies ClampLinkWet and ClampLinkMul to this link's levels (the rule for links read from a
   // file).
   void ClampLevels() noexcept;
+
+  // The link element (`l` under a scene's `links` and the project's link presets): `g`, `wet`,
+  // children `from` and `to`, `mul` when it differs from 1.0 by 0.001 or more, `sml` when not 0.
+  // Defined by the project files library; main thread.
+  void SaveXml(XML3::XMLElement& element) const;
+  // Reads into a link prepared by the caller (MakeLink): `g`, `from` and `to` (resolved against
+  // the tracks of `scene` and against `devices`; a missing child reads as an empty one), `wet`,
+  // `sml` and `mul`, then ClampLevels. `element` is not changed. Links are not pruned here: ends
+  // that were not found stay empty until AE::PruneLinks removes the link.
+  void LoadXml(AE* scene, XML3::XMLElement& element,
+               const std::vector<std::shared_ptr<LINKDEVICE>>& devices);
 };
 
 // A new link: a fresh GUID (CoCreateGuid), wet 1.0, mul 1.0, sml 0, empty ends, cleared state.

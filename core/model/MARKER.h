@@ -40,6 +40,11 @@
 #include "midi/POSITION.h"
 #include "ranges/FRACTION.h"
 
+namespace XML3 {
+class XMLElement;
+}
+
+class AE;
 class TRANSITION;
 
 
@@ -51,6 +56,12 @@ struct MarkerEffectSetting {
   // 1 applies `x` (an effect element as XML text) to the effect; 2 clears and 3 sets a switch of it.
   int32_t m = 0;
   std::vector<uint8_t> x;
+
+  // The setting's element `e`: `t` and `e` (GUIDs), `m` and `x` (Base64), all always written;
+  // read back with the all-zero GUID, 0 and an empty block as defaults. Defined by the project
+  // files library.
+  void SaveXml(XML3::XMLElement& element) const;
+  void LoadXml(XML3::XMLElement& element);
 };
 
 // One entry of a layer order marker: the order `w` of the track with GUID `g`.
@@ -62,6 +73,21 @@ struct MarkerLayerOrder {
 class MARKER {
  public:
   MARKER() = default;
+
+  // The marker element (`m` under a scene's `markers`; also the clipboard's form). Defined by the
+  // project files library; main thread.
+  //
+  // Writes the position (`pos`), the time signature (`beat`) and `Tempo` always, the colours
+  // (`textcolor`, `mc`) always, and every other value only when it is set. `unsaved` and
+  // `actionCounter` are not written; neither are the layer records of a blend marker (`bld`),
+  // which have no element form yet.
+  void SaveXml(XML3::XMLElement& element) const;
+  // Fills a freshly made marker (MakeMarker) from `element`, which is not changed. `project`
+  // makes the transitions (`trsm`, `vtstrs`); without one, or when a child describes no
+  // transition, the marker keeps none. The layer order list is emptied first; the GUID lists and
+  // the effect settings are appended to. Missing or unparsable values keep their defaults;
+  // all-zero GUIDs are dropped from the GUID lists.
+  void LoadXml(AE* project, XML3::XMLElement& element);
 
   // Where the marker stands.
   PR::POSITION pos;

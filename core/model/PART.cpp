@@ -195,6 +195,7 @@ void PART::AddTransition(const std::shared_ptr<PART>& self, const std::shared_pt
   entry.intensity = 1.0f;
   TransitionsInside.push_back(std::move(entry));
   transition->ownerPart = self;
+  transition->insidePart = 1;
 }
 
 bool PART::RemoveTransition(const std::shared_ptr<PART>&, const std::shared_ptr<TRANSITION>& transition) {
@@ -204,6 +205,7 @@ bool PART::RemoveTransition(const std::shared_ptr<PART>&, const std::shared_ptr<
     return false;
   }
   TransitionsInside.erase(found);
+  transition->insidePart = 0;
   return true;
 }
 

@@ -1,10 +1,13 @@
-// W::BuildRoutingDevices: the application object's list of routing devices, built from its audio
-// device and MIDI ports and from the aux buses and streaming servers of its current scene. It lives
-// with the model because the aux buses and streaming servers are the scene's.
+// W::BuildRoutingDevices: the routing devices of every scene of the application object, each built
+// from the object's audio device and MIDI ports and from the scene's own aux buses and streaming
+// servers; the object's own list is its current scene's. Afterwards every scene drops the links
+// whose ends have gone. It lives with the model because the aux buses and streaming servers are
+// the scene's.
 //
 // Identity: a device's GUID is fixed (audio device, MIDI ports) or the GUID of the record it stands
 // for (aux bus, streaming server); a port's GUID is derived from its device's (Data3 = overall port
 // index). Links saved with a project therefore find the same devices and ports after any rebuild.
+#include <algorithm>
 #include <cwchar>
 #include <string>
 
@@ -53,35 +56,58 @@ std::shared_ptr<LINKDEVICE> MakeDevice(int32_t kind, const GUID& g, std::wstring
 
 }  // namespace
 
+namespace {
+
+// The scene's own devices: one per aux bus and one per streaming server, numbered from 1.
+void AddSceneDevices(const AE& scene, std::vector<std::shared_ptr<LINKDEVICE>>& devices) {
+  for (size_t i = 0; i < scene.aux.size(); ++i) {
+    const AUX* bus = scene.aux[i].get();
+    if (!bus) {
+      continue;
+    }
+    auto device = MakeDevice(kLinkDeviceAux, bus->g, Numbered(L"AUX %llu", i + 1));
+    AddPorts(*device, bus->channels, false, 0, L"Audio In %llu");
+    AddPorts(*device, bus->channels, true, 0, L"Audio Out %llu");
+    devices.push_back(std::move(device));
+  }
+  for (size_t i = 0; i < scene.streamingservers.size(); ++i) {
+    devices.push_back(MakeDevice(kLinkDeviceStream, scene.streamingservers[i].g,
+                                 Numbered(L"STREAM %llu", i + 1)));
+  }
+}
+
+}  // namespace
+
 void W::BuildRoutingDevices() {
-  std::vector<std::shared_ptr<LINKDEVICE>> devices;
+  std::vector<std::shared_ptr<LINKDEVICE>> common;
 
   auto audio = MakeDevice(kLinkDeviceAudio, kAudioDeviceGuid, std::wstring());
   AddPorts(*audio, audioDevice.inputChannels, false, 0, L"Audio In %llu");
   AddPorts(*audio, audioDevice.outputChannels, true, 0, L"Audio Out %llu");
-  devices.push_back(std::move(audio));
+  common.push_back(std::move(audio));
 
   auto midi = MakeDevice(kLinkDeviceMidi, kMidiDeviceGuid, std::wstring());
   AddPorts(*midi, midiPorts.inputs, false, 1, L"MIDI In %llu");
   AddPorts(*midi, midiPorts.outputs, true, 1, L"MIDI Out %llu");
-  devices.push_back(std::move(midi));
+  common.push_back(std::move(midi));
 
-  if (currentScene) {
-    const AE& scene = *currentScene;
-    for (size_t i = 0; i < scene.aux.size(); ++i) {
-      const AUX* bus = scene.aux[i].get();
-      if (!bus) {
-        continue;
-      }
-      auto device = MakeDevice(kLinkDeviceAux, bus->g, Numbered(L"AUX %llu", i + 1));
-      AddPorts(*device, bus->channels, false, 0, L"Audio In %llu");
-      AddPorts(*device, bus->channels, true, 0, L"Audio Out %llu");
-      devices.push_back(std::move(device));
+  // Every scene gets its own list; the current scene's list is also the object's.
+  std::vector<std::shared_ptr<AE>> all = scenes;
+  if (currentScene && std::find(all.begin(), all.end(), currentScene) == all.end()) {
+    all.push_back(currentScene);
+  }
+  for (const auto& scene : all) {
+    if (!scene) {
+      continue;
     }
-    for (size_t i = 0; i < scene.streamingservers.size(); ++i) {
-      devices.push_back(MakeDevice(kLinkDeviceStream, scene.streamingservers[i].g,
-                                   Numbered(L"STREAM %llu", i + 1)));
+    std::vector<std::shared_ptr<LINKDEVICE>> devices = common;
+    AddSceneDevices(*scene, devices);
+    scene->sceneRoutingDevices = std::move(devices);
+  }
+  routingDevices = currentScene ? currentScene->sceneRoutingDevices : common;
+  for (const auto& scene : all) {
+    if (scene) {
+      scene->PruneLinks();
     }
   }
-  routingDevices = std::move(devices);
 }

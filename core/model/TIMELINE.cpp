@@ -1,11 +1,13 @@
 // Timeline views: construction, the preview slots, the grid repair and the `timeline` element.
 //
-// The element: child `viewpos` (attributes f = start, l = length, "%llu"), then pos ("%llu", only
-// when non-zero), timemode, border (only when above 0), vpm, vpml (only when set), wmbne (only when
-// non-zero), snap, atmm ("%llu", only when non-zero), fhb (only when non-zero), resn and resd
-// ("%lli"). The reader never adds attributes to the element it reads.
+// The element: child `viewpos` (the sample range element: f = start, l = length, "%llu"), then pos
+// ("%llu", only when non-zero), timemode, border (only when above 0), vpm, vpml (only when set),
+// wmbne (only when non-zero), snap, atmm ("%llu", only when non-zero), fhb (only when non-zero),
+// resn and resd ("%lli"). The reader never adds attributes or children to the element it reads; a
+// missing `viewpos` reads as an empty one (start 0, length all ones).
 #include "model/TIMELINE.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -48,6 +50,16 @@ void WriteI64(XML3::XMLElement& element, const char* name, int64_t value) {
 
 }  // namespace
 
+void SampleRangeSaveXml(const SAMPLERANGE& range, XML3::XMLElement& element) {
+  element.FindVariable("f", true)->SetValueU64(static_cast<uint64_t>(range.start));
+  element.FindVariable("l", true)->SetValueU64(static_cast<uint64_t>(range.length));
+}
+
+void SampleRangeLoadXml(SAMPLERANGE& range, const XML3::XMLElement& element) {
+  range.start = static_cast<int64_t>(ReadU64(element, "f", 0));
+  range.length = static_cast<int64_t>(ReadU64(element, "l", std::numeric_limits<uint64_t>::max()));
+}
+
 PREVIEWBITMAP::~PREVIEWBITMAP() {
   if (previousBitmap) previousBitmap->Release();
   if (bitmap) bitmap->Release();
@@ -61,23 +73,29 @@ TIMELINE::TIMELINE(const AE* scene) : SAMPLERANGE(0, kViewLength) {
 }
 
 void TIMELINE::SetPreviewCount(size_t count, bool exact) {
+  std::lock_guard<std::recursive_mutex> hold(previewLock);
   if (count == 0) count = 1;
   if (exact || previews.size() < count) previews.resize(count);
   FillPreviews();
 }
 
 size_t TIMELINE::PreviewCount() {
+  std::lock_guard<std::recursive_mutex> hold(previewLock);
   if (previews.empty()) previews.resize(1);
   FillPreviews();
   return previews.size();
 }
 
 PREVIEWBITMAP* TIMELINE::Preview(size_t index) {
+  std::lock_guard<std::recursive_mutex> hold(previewLock);
+  // index + 1 would wrap for the largest index; the list could never grow that far anyway.
+  if (index == SIZE_MAX) return nullptr;
   SetPreviewCount(index + 1, false);
   return previews[index].get();
 }
 
 void TIMELINE::FillPreviews() {
+  std::lock_guard<std::recursive_mutex> hold(previewLock);
   for (auto& slot : previews) {
     if (!slot) slot = std::make_shared<PREVIEWBITMAP>();
   }
@@ -96,9 +114,7 @@ FRACTION TIMELINE::UsableGrid() {
 }
 
 void TIMELINE::SaveXml(XML3::XMLElement& element) const {
-  auto view = element.FindElement("viewpos", true);
-  view->FindVariable("f", true)->SetValueU64(static_cast<uint64_t>(start));
-  view->FindVariable("l", true)->SetValueU64(static_cast<uint64_t>(length));
+  SampleRangeSaveXml(*this, *element.FindElement("viewpos", true));
   if (pos != 0) element.FindVariable("pos", true)->SetValueU64(pos);
   element.FindVariable("timemode", true)->SetValueInt(timemode);
   if (border > 0) element.FindVariable("border", true)->SetValueFloat(border);
@@ -115,10 +131,11 @@ void TIMELINE::SaveXml(XML3::XMLElement& element) const {
 void TIMELINE::LoadXml(const AE* scene, XML3::XMLElement& element) {
   timemode = ReadInt(element, "timemode", timemode);
   // A missing viewpos, or a missing l, gives a view reaching to the end (the unset length).
-  const auto view = element.FindElement("viewpos");
-  start = view ? static_cast<int64_t>(ReadU64(*view, "f", 0)) : 0;
-  length = view ? static_cast<int64_t>(ReadU64(*view, "l", std::numeric_limits<uint64_t>::max()))
-                : -1;
+  if (const auto view = element.FindElement("viewpos")) {
+    SampleRangeLoadXml(*this, *view);
+  } else {
+    SampleRangeLoadXml(*this, XML3::XMLElement());
+  }
   pos = ReadU64(element, "pos", 0);
   border = ReadFloat(element, "border", 0);
   wmbne = static_cast<uint32_t>(ReadU64(element, "wmbne", 0));

@@ -12,8 +12,15 @@
 // by the grid goes through UsableGrid, which first repairs a grid with a part below 1 to 1/4, so
 // it never divides by a zero step. A timeline read from a file never holds a zero part (LoadXml).
 //
-// Preview slots: at least one after every slot operation. The slot operations take no lock; the
-// main thread and the video thread call them under the program's preview mutex.
+// Preview slots: at least one after every slot operation. The main thread and the video thread
+// both use them: every slot operation holds the view's `previewLock` (recursive) while it works on
+// the list. A caller that keeps a slot pointer from Preview while another thread may shorten the
+// list (an exact SetPreviewCount releases slots) holds `previewLock` for as long as it uses the
+// pointer; so does code that reads `previews` directly.
+//
+// Sample ranges: the two-attribute range element (SampleRangeSaveXml / SampleRangeLoadXml) lives
+// here with the view that uses it; the scene's selection and the effect and video-data readers use
+// it too.
 //
 // Threads: everything else on the main (window) thread. `state` is read by the scene's view
 // notification on the thread that notifies.
@@ -22,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "ranges/FRACTION.h"
@@ -42,6 +50,13 @@ struct PREVIEWBITMAP {
   ID2D1Bitmap* previousBitmap = nullptr;
 };
 
+// A sample range as the attributes `f` (start) and `l` (length) of `element`, both "%llu" (a
+// negative length, the "to the end" value, is written as its all-ones unsigned form).
+void SampleRangeSaveXml(const SAMPLERANGE& range, XML3::XMLElement& element);
+// Reads `f` (default 0) and `l` (default all ones: no end) and assigns both; a value that does not
+// scan gives the default. `element` is not changed.
+void SampleRangeLoadXml(SAMPLERANGE& range, const XML3::XMLElement& element);
+
 // SAMPLERANGE has virtual End/SetEnd but no virtual destructor; timelines are destroyed through
 // shared pointers to TIMELINE, never through a range pointer.
 #pragma GCC diagnostic push
@@ -60,10 +75,13 @@ class TIMELINE : public SAMPLERANGE {
   TIMELINE(const TIMELINE&) = delete;
   TIMELINE& operator=(const TIMELINE&) = delete;
 
-  // Preview slots. SetPreviewCount: a count of 0 is taken as 1; without `exact` the list only
-  // grows, with `exact` it gets exactly `count` slots (the first ones kept, the others released);
-  // then every empty entry gets a new slot. PreviewCount fills empty entries and returns the number
-  // of slots (never 0). Preview makes sure the slot exists and returns it; the list keeps it.
+  // Preview slots, each operation under `previewLock`. SetPreviewCount: a count of 0 is taken as
+  // 1; without `exact` the list only grows, with `exact` it gets exactly `count` slots (the first
+  // ones kept, the others released); then every empty entry gets a new slot. PreviewCount fills
+  // empty entries and returns the number of slots (never 0). Preview makes sure the slot exists
+  // and returns it (null only for the index SIZE_MAX, which no list can reach); the list keeps it
+  // (see the header comment on keeping the pointer). FillPreviews
+  // gives every empty entry a new slot.
   void SetPreviewCount(size_t count, bool exact);
   size_t PreviewCount();
   PREVIEWBITMAP* Preview(size_t index);
@@ -96,7 +114,9 @@ class TIMELINE : public SAMPLERANGE {
   // Grid step resn/resd.
   int64_t resn = 0;
   int64_t resd = 1;
+  // The preview slots; read or change them only while holding `previewLock`.
   std::vector<std::shared_ptr<PREVIEWBITMAP>> previews;
+  mutable std::recursive_mutex previewLock;
   // View mode.
   int32_t vpm = 1;
   // kStateNoNotify silences the scene's view notifications; not saved.

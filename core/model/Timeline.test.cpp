@@ -1,10 +1,15 @@
-// Timeline views: the constructed view, the view mode taken from the scene, the preview slots, the
-// grid repair, the `timeline` element and the current-timeline rule.
+// Timeline views: the constructed view, the view mode taken from the scene, the preview slots (also
+// under two threads), the grid repair, the `timeline` element, the sample range element and the
+// current-timeline rule.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/AE.h"
@@ -287,4 +292,76 @@ TEST(Timeline, SceneMakesItsFirstTimelineOnDemand) {
   EXPECT_EQ(scene->timelines.size(), 1u);
   EXPECT_EQ(scene->GetTimeline(), timeline);
   EXPECT_EQ(timeline->length, 480000);
+}
+
+TEST(Timeline, SampleRangeElement) {
+  constexpr int64_t kNoEnd = -1;
+  struct Case {
+    const char* label;
+    const char* text;
+    int64_t start, length;
+  };
+  const Case cases[] = {
+      {"values", "<r f=\"96000\" l=\"48000\"/>", 96000, 48000},
+      {"empty element: start 0, no end", "<r/>", 0, kNoEnd},
+      {"only a start", "<r f=\"5\"/>", 5, kNoEnd},
+      {"unreadable values keep the defaults", "<r f=\"x\" l=\"-\"/>", 0, kNoEnd},
+      {"largest length", "<r f=\"0\" l=\"18446744073709551615\"/>", 0, kNoEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SAMPLERANGE range{7, 7};
+    auto element = Element(c.text);
+    const std::string before = element->ToString();
+    SampleRangeLoadXml(range, *element);
+    EXPECT_EQ(range.start, c.start);
+    EXPECT_EQ(range.length, c.length);
+    EXPECT_EQ(element->ToString(), before) << "the element is not changed";
+  }
+
+  struct Written {
+    const char* label;
+    SAMPLERANGE range;
+    const char* f;
+    const char* l;
+  };
+  const Written written[] = {
+      {"plain", {10, 20}, "10", "20"},
+      {"no end", {0, kNoEnd}, "0", "18446744073709551615"},
+      {"large start", {1LL << 40, 1}, "1099511627776", "1"},
+  };
+  for (const Written& w : written) {
+    SCOPED_TRACE(w.label);
+    auto element = Element("selection");
+    SampleRangeSaveXml(w.range, *element);
+    EXPECT_EQ(Attribute(*element, "f"), w.f);
+    EXPECT_EQ(Attribute(*element, "l"), w.l);
+    SAMPLERANGE read;
+    SampleRangeLoadXml(read, *element);
+    EXPECT_EQ(read.start, w.range.start);
+    EXPECT_EQ(read.length, w.range.length);
+  }
+}
+
+TEST(Timeline, PreviewSlotsUnderTwoThreads) {
+  TIMELINE view;
+  std::atomic<bool> stop{false};
+  // The video thread's side: keeps a slot pointer only while it holds the view's lock.
+  std::thread reader([&] {
+    size_t i = 0;
+    while (!stop.load()) {
+      std::lock_guard<std::recursive_mutex> hold(view.previewLock);
+      PREVIEWBITMAP* slot = view.Preview(i++ % 6);
+      ASSERT_NE(slot, nullptr);
+      EXPECT_EQ(slot->bitmap, nullptr);
+      EXPECT_GE(view.previews.size(), 1u);
+    }
+  });
+  for (size_t round = 0; round < 20000; ++round) {
+    view.SetPreviewCount(round % 4, (round & 1) != 0);
+    EXPECT_GE(view.PreviewCount(), 1u);
+  }
+  stop.store(true);
+  reader.join();
+  EXPECT_GE(view.PreviewCount(), 1u);
 }

@@ -392,7 +392,7 @@ const std::vector<ActionCase>& ActionCases() {
       {"insert a track",
        [](Fixture& f) {
          auto track = std::make_shared<TRACK>();
-         f.scene->tracks.insert(f.scene->tracks.begin() + 1, track);
+         f.scene->tracks.emplace(f.scene->tracks.begin() + 1, track);
          auto action = INSERTTRACKACTION::Create(nullptr);
          action->scene = f.scene.get();
          action->track = track;

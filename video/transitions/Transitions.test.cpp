@@ -104,6 +104,6 @@ TEST(Transitions, CrossTransitionsTakeIdentityAndNamesFromTheirRow) {
   EXPECT_EQ(cross.DisplayName(0), L"Cross Fade");
   EXPECT_EQ(cross.SecondText(0), L"CF");
   cross.code = L"*my shader";
-  EXPECT_EQ(cross.DisplayName(0), L"");
+  EXPECT_EQ(cross.DisplayName(0), L"Video Effect");
   EXPECT_EQ(SavedName(cross), "c_cross");
 }

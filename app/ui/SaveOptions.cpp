@@ -1,0 +1,3 @@
+#include "ui/SaveOptions.h"
+
+std::atomic<bool> BackupOnSave{true};

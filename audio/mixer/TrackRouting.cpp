@@ -1,0 +1,5 @@
+#include "mixer/TrackRouting.h"
+
+bool RebuildTrackRouting(AE* /*project*/, TRACK* /*track*/, PAN* /*record*/, bool /*linksLocked*/) {
+  return false;
+}
