@@ -15,6 +15,25 @@
 #include <string>
 #include <thread>
 
+// The text of a window or control, also of one that another thread of this process owns.
+inline std::wstring WindowTextOf(HWND window) {
+  wchar_t buffer[1024] = {};
+  SendMessageW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer));
+  return buffer;
+}
+
+// Polls `done` every 30 ms until it holds (true) or `ms` have passed (false).
+inline bool WaitUntil(const std::function<bool()>& done, DWORD ms = 8000) {
+  const ULONGLONG start = GetTickCount64();
+  while (!done()) {
+    if (GetTickCount64() - start > ms) {
+      return false;
+    }
+    Sleep(30);
+  }
+  return true;
+}
+
 class DialogTestDriver {
  public:
   explicit DialogTestDriver(std::function<void(HWND dialog)> action, DWORD appearMs = 20000)

@@ -30,23 +30,7 @@ constexpr char kTemplate[] =
     "</more>"
     "</root>";
 
-std::wstring Text(HWND window) {
-  wchar_t buffer[512] = {};
-  SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));
-  return buffer;
-}
-
-// Waits (bounded) until `done` holds; the dialog runs on the test's thread meanwhile.
-bool WaitUntil(const std::function<bool()>& done, DWORD ms = 5000) {
-  const ULONGLONG start = GetTickCount64();
-  while (!done()) {
-    if (GetTickCount64() - start > ms) {
-      return false;
-    }
-    Sleep(30);
-  }
-  return true;
-}
+std::wstring Text(HWND window) { return WindowTextOf(window); }
 
 std::vector<std::wstring> ComboEntries(HWND combo) {
   std::vector<std::wstring> entries;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dispatch/DialogTestDriver.h"
+
 #include "effects/XmlParameterDialog.h"
 #include "localization/LocalizedStrings.h"
 #include "projectfiles/FakeAsioDriver.h"
@@ -37,22 +39,7 @@ constexpr GUID kOtherClassId = {
 
 // ---- Driving the dialogs from a helper thread ------------------------------------------------
 
-std::wstring Text(HWND window) {
-  wchar_t buffer[1024] = {};
-  SendMessageW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer));
-  return buffer;
-}
-
-bool WaitUntil(const std::function<bool()>& done, DWORD ms = 8000) {
-  const ULONGLONG start = GetTickCount64();
-  while (!done()) {
-    if (GetTickCount64() - start > ms) {
-      return false;
-    }
-    Sleep(30);
-  }
-  return true;
-}
+std::wstring Text(HWND window) { return WindowTextOf(window); }
 
 // A visible dialog window of `thread` other than `except`.
 HWND FindDialog(DWORD thread, HWND except = nullptr) {

@@ -444,9 +444,15 @@ void AE::LoadXml(AE* owner, std::wstring projectFolder, XML3::XMLElement& elemen
     if (!group.empty()) groups.push_back(std::move(group));
   }
 
-  // 16. Bays, into the application object's bay list.
+  // 16. Bays, into the bay list of the application object that holds the scene (else the main
+  // one, made when there is none), so a second window's project keeps its own bays.
   if (const auto bayList = element.FindElement("bays")) {
-    const auto application = W::GetMain(true);
+    std::shared_ptr<W> mainObject;
+    W* application = this->owner;
+    if (!application) {
+      mainObject = W::GetMain(true);
+      application = mainObject.get();
+    }
     if (application && !application->bays) {
       application->bays = std::make_shared<std::vector<std::shared_ptr<BAY>>>();
     }

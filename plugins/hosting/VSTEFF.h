@@ -30,7 +30,7 @@ class W;
 class VSTEFF : public EFFX {
  public:
   VSTEFF(W* application, std::shared_ptr<VV> hosted, std::string effectId = {})
-      : app(application), instance(std::move(hosted)), id(std::move(effectId)) {
+      : EFFX(Family::HostedPlugin), app(application), instance(std::move(hosted)), id(std::move(effectId)) {
     texts.id = id;
   }
   VSTEFF(const VSTEFF& other) = default;

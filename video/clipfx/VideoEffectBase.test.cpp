@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "clipfx/CommonParameterTestSupport.h"
 #include "clipfx/VIDEOEFFECT.h"
 #include "localization/LocalizedStrings.h"
 #include "model/AE.h"
@@ -16,9 +17,6 @@
 namespace {
 
 using Choice = EFFXAUTOMATION::Choice;
-
-// The value a choice setter is given: no names, the index.
-std::any Pick(int32_t index) { return Choice(std::vector<std::wstring>{}, index); }
 
 // A video effect whose picture changes with time.
 class TimeBasedEffect : public VIDEOEFFECT {
@@ -32,56 +30,15 @@ class NoMaskEffect : public VIDEOEFFECT {
   uint32_t CommonParameterExclusions() const override { return 1; }
 };
 
-// Registers an application object whose current project has the simple-video flag as asked, sets
-// the old-system flag, and puts both back afterwards.
-class VideoEffectCommon : public ::testing::Test {
+// Common-parameter lists of video effects, built over a registered project.
+class VideoEffectCommon : public CommonParameterFixture {
  protected:
-  void SetUp() override {
-    SetCurrentLanguageId(kEnglishLanguageId);
-    wasOld_ = EFFX::OldSystem();
-    project_ = std::make_shared<AE>();
-    window_ = std::make_shared<W>();
-    window_->scenes.push_back(project_);
-    window_->currentScene = project_;
-    project_->owner = window_.get();
-    W::Windows().push_back(window_);
-    Flags(false, false);
-  }
-  void TearDown() override {
-    W::Windows().clear();
-    EFFX::SetOldSystem(wasOld_);
-  }
-  void Flags(bool simpleVideo, bool oldSystem) {
-    project_->prefersimplevideo = simpleVideo;
-    EFFX::SetOldSystem(oldSystem);
-  }
-  static std::vector<std::wstring> NamesAfterState(const EFFX& effect) {
-    std::vector<std::wstring> names;
-    for (size_t i = 1; i < effect.parameters.size(); ++i) {
-      names.push_back(effect.parameters[i].name);
-    }
-    return names;
-  }
   template <typename Effect>
   static std::shared_ptr<Effect> Built() {
     auto effect = std::make_shared<Effect>();
     effect->BuildCommonParameterList(effect);
     return effect;
   }
-  static EFFXAUTOMATION& Parameter(EFFX& effect, const std::wstring& name) {
-    for (auto& parameter : effect.parameters) {
-      if (parameter.name == name) {
-        return parameter;
-      }
-    }
-    ADD_FAILURE() << "no parameter named " << std::string(name.begin(), name.end());
-    static EFFXAUTOMATION none;
-    return none;
-  }
-
-  std::shared_ptr<AE> project_;
-  std::shared_ptr<W> window_;
-  bool wasOld_ = false;
 };
 
 }  // namespace

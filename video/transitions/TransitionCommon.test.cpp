@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "clipfx/CommonParameterTestSupport.h"
 #include "localization/LocalizedStrings.h"
 #include "model/AE.h"
 #include "model/PART.h"
@@ -20,9 +21,6 @@
 namespace {
 
 using Choice = EFFXAUTOMATION::Choice;
-
-// The value a choice setter is given: no names, the index.
-std::any Pick(int32_t index) { return Choice(std::vector<std::wstring>{}, index); }
 
 class AfterEffectsTransition : public TRANSITION {
  public:
@@ -36,29 +34,9 @@ class OpenFxTransition : public TRANSITION {
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-// Registers an application object with a project (simple-video flag and old-system flag as asked)
-// and puts the process-wide state back afterwards.
-class TransitionCommon : public ::testing::Test {
+// Common-parameter lists of transitions, built over a registered project.
+class TransitionCommon : public CommonParameterFixture {
  protected:
-  void SetUp() override {
-    SetCurrentLanguageId(kEnglishLanguageId);
-    wasOld_ = EFFX::OldSystem();
-    project_ = std::make_shared<AE>();
-    window_ = std::make_shared<W>();
-    window_->scenes.push_back(project_);
-    window_->currentScene = project_;
-    project_->owner = window_.get();
-    W::Windows().push_back(window_);
-    Flags(false, false);
-  }
-  void TearDown() override {
-    W::Windows().clear();
-    EFFX::SetOldSystem(wasOld_);
-  }
-  void Flags(bool simpleVideo, bool oldSystem) {
-    project_->prefersimplevideo = simpleVideo;
-    EFFX::SetOldSystem(oldSystem);
-  }
   // A rectangle geometry for a transition's geometry mask.
   static Microsoft::WRL::ComPtr<ID2D1Geometry> Geometry() {
     Microsoft::WRL::ComPtr<ID2D1Factory> factory;
@@ -76,27 +54,6 @@ class TransitionCommon : public ::testing::Test {
     transition->insidePart = 1;
     return transition;
   }
-  static std::vector<std::wstring> NamesAfterState(const EFFX& effect) {
-    std::vector<std::wstring> names;
-    for (size_t i = 1; i < effect.parameters.size(); ++i) {
-      names.push_back(effect.parameters[i].name);
-    }
-    return names;
-  }
-  static EFFXAUTOMATION& Parameter(EFFX& effect, const std::wstring& name) {
-    for (auto& parameter : effect.parameters) {
-      if (parameter.name == name) {
-        return parameter;
-      }
-    }
-    ADD_FAILURE() << "no parameter named " << Narrow(name);
-    static EFFXAUTOMATION none;
-    return none;
-  }
-
-  std::shared_ptr<AE> project_;
-  std::shared_ptr<W> window_;
-  bool wasOld_ = false;
 };
 
 }  // namespace
