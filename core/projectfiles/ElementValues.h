@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "text/GuidText.h"
 #include "text/Utf8Text.h"
@@ -97,6 +98,13 @@ inline void WriteText(XML3::XMLElement& element, const char* name, const std::ws
 
 inline void WriteGuid(XML3::XMLElement& element, const char* name, const GUID& value) {
   element.FindVariable(name, true)->SetValue(GuidToXmlText(value).c_str());
+}
+
+// The children of the child `name` of `element`, in order; none when that child is missing.
+inline std::vector<std::shared_ptr<XML3::XMLElement>> ChildrenOf(XML3::XMLElement& element,
+                                                                 const char* name) {
+  const auto list = element.FindElement(name, false);
+  return list ? list->GetChildren() : std::vector<std::shared_ptr<XML3::XMLElement>>{};
 }
 
 // The first child named `name`, or a new empty element of that name that `element` does not hold.

@@ -42,6 +42,7 @@
 #include "remote/StreamServerXml.h"
 #include "shell/AppState.h"
 #include "shell/W.h"
+#include "projectfiles/ElementValues.h"
 #include "text/GuidText.h"
 #include "text/TextFormat.h"
 #include "text/Utf8Text.h"
@@ -49,38 +50,16 @@
 namespace {
 
 using XML3::XMLElement;
-
-int32_t IntValue(const XMLElement& element, const char* name, int32_t def) {
-  const auto item = element.GetVariable(name);
-  return item ? item->GetValueInt(def) : def;
-}
-
-std::wstring WideValue(const XMLElement& element, const char* name) {
-  const auto item = element.GetVariable(name);
-  return item ? WideFromUtf8(item->GetValue()) : std::wstring();
-}
+using element_values::ChildrenOf;
+using element_values::ReadGuid;
+using element_values::ReadInt;
+using element_values::ReadText;
+using element_values::WriteGuid;
+using element_values::WriteInt;
 
 std::string Utf8Value(const XMLElement& element, const char* name) {
   const auto item = element.GetVariable(name);
   return item ? item->GetValue() : std::string();
-}
-
-GUID GuidValue(const XMLElement& element, const char* name) {
-  return GuidFromXmlText(Utf8Value(element, name));
-}
-
-// The children of the root child `name`; none when that child is missing.
-std::vector<std::shared_ptr<XMLElement>> ChildrenOf(XMLElement& root, const char* name) {
-  const auto list = root.FindElement(name);
-  return list ? list->GetChildren() : std::vector<std::shared_ptr<XMLElement>>{};
-}
-
-void SetGuid(XMLElement& element, const char* name, const GUID& g) {
-  element.FindVariable(name, true)->SetValueString(GuidToXmlText(g));
-}
-
-void SetInt(XMLElement& element, const char* name, int32_t value) {
-  element.FindVariable(name, true)->SetValueInt(value);
 }
 
 // The scene that counts as current: the current scene, else the first one (as W::GetCurrentAE
@@ -101,36 +80,36 @@ void WriteRootAttributes(W& app, XMLElement& root, bool recovery) {
   root.FindVariable("n", true)->SetWideString(app.projectName);
   root.FindVariable("v", true)->SetValueUInt(kProgramVersionNumber);
   if (recovery) {
-    SetInt(root, "recovery", 1);
+    WriteInt(root, "recovery", 1);
   }
-  SetInt(root, "arch", static_cast<int32_t>(sizeof(void*) * 8));
-  SetInt(root, "lwi", GetScreenWidth(true));
-  SetInt(root, "lhe", GetScreenHeight(true));
+  WriteInt(root, "arch", static_cast<int32_t>(sizeof(void*) * 8));
+  WriteInt(root, "lwi", GetScreenWidth(true));
+  WriteInt(root, "lhe", GetScreenHeight(true));
   if (app.metronome) {
-    SetInt(root, "metronome", 1);
+    WriteInt(root, "metronome", 1);
   }
   if (std::fabs(app.metronomevolume - 1.0f) >= 0.001f) {
     root.FindVariable("metronomevolume", true)->SetValueFloat(app.metronomevolume);
   }
   const AE* scene = SceneForWorkspace(app);
-  SetInt(root, "workspace", scene ? scene->mode : 0);
-  SetInt(root, "ifmode", 1);
-  SetInt(root, "RTUpdateModeX", app.RTUpdateModeX);
+  WriteInt(root, "workspace", scene ? scene->mode : 0);
+  WriteInt(root, "ifmode", 1);
+  WriteInt(root, "RTUpdateModeX", app.RTUpdateModeX);
   if (app.sml != 0) {
-    SetInt(root, "sml", app.sml);
+    WriteInt(root, "sml", app.sml);
   }
   // "ribmin" belongs to the ribbon of the main window, which does not exist yet.
 }
 
 void WriteAsio(W& app, XMLElement& asio) {
-  SetGuid(asio, "c", app.asioDriver.classId);
-  SetInt(asio, "sr", static_cast<int32_t>(GetAudioDeviceSampleRate(app.audioDevice)));
-  SetInt(asio, "bs", app.asioDriver.bufferSize);
+  WriteGuid(asio, "c", app.asioDriver.classId);
+  WriteInt(asio, "sr", static_cast<int32_t>(GetAudioDeviceSampleRate(app.audioDevice)));
+  WriteInt(asio, "bs", app.asioDriver.bufferSize);
   if (app.asioDriver.use64BitSamples) {
-    SetInt(asio, "bits", 64);
+    WriteInt(asio, "bits", 64);
   }
   if (app.thread_effects != 0) {
-    SetInt(asio, "thread_effects", app.thread_effects);
+    WriteInt(asio, "thread_effects", app.thread_effects);
   }
 }
 
@@ -157,20 +136,20 @@ void WritePluginFiles(const W& app, XMLElement& aeffs, XMLElement& oeffs) {
     XMLElement* element = aeffs.AddElement("aef");
     element->FindVariable("f", true)->SetWideString(
         entry.number != 0 ? FormatWide(L"plg:%i", entry.number) : entry.path);
-    SetGuid(*element, "g", entry.g);
+    WriteGuid(*element, "g", entry.g);
   }
   for (const auto& entry : app.oeffs) {
     XMLElement* element = oeffs.AddElement("oef");
     element->FindVariable("f", true)->SetWideString(
         entry.number != 0 ? FormatWide(L"olg:%i", entry.number) : entry.path);
-    SetInt(*element, "idx", entry.index);
+    WriteInt(*element, "idx", entry.index);
     element->FindVariable("id", true)->SetValueString(entry.id);
-    SetGuid(*element, "g", entry.g);
+    WriteGuid(*element, "g", entry.g);
   }
 }
 
 void WritePluginInstance(VV& instance, XMLElement& element) {
-  SetGuid(element, "g", instance.g);
+  WriteGuid(element, "g", instance.g);
   std::vector<std::shared_ptr<VSTPRESET>> kept;
   for (const auto& preset : instance.presets) {
     if (preset && preset->HoldsData()) {
@@ -187,18 +166,18 @@ void WritePluginInstance(VV& instance, XMLElement& element) {
     element.FindVariable("custonname", true)->SetWideString(instance.customName);
   }
   element.FindVariable("f", true)->SetWideString(instance.path);
-  SetInt(element, "thr", instance.multithreadMode);
+  WriteInt(element, "thr", instance.multithreadMode);
   if (instance.skipOfflineProcessing != 0) {
-    SetInt(element, "sop", instance.skipOfflineProcessing);
+    WriteInt(element, "sop", instance.skipOfflineProcessing);
   }
-  SetInt(element, "orchestra", instance.orchestra);
-  SetInt(element, "vstclass", instance.pluginClass);
-  SetInt(element, "outs", instance.audioOutputs);
+  WriteInt(element, "orchestra", instance.orchestra);
+  WriteInt(element, "vstclass", instance.pluginClass);
+  WriteInt(element, "outs", instance.audioOutputs);
   element.FindVariable("orchestraname", true)->SetWideString(instance.orchestraName);
-  SetInt(element, "orchestratype", instance.orchestraType);
-  SetInt(element, "styleplayer", instance.stylePlayer);
-  SetGuid(element, "og", instance.og);
-  SetGuid(element, "og2", instance.og2);
+  WriteInt(element, "orchestratype", instance.orchestraType);
+  WriteInt(element, "styleplayer", instance.stylePlayer);
+  WriteGuid(element, "og", instance.og);
+  WriteGuid(element, "og2", instance.og2);
   if (!instance.host) {
     return;
   }
@@ -216,7 +195,7 @@ void WritePluginInstance(VV& instance, XMLElement& element) {
 void WriteScenes(W& app, XMLElement& scenes) {
   for (size_t i = 0; i < app.scenes.size(); i++) {
     if (app.scenes[i] && app.scenes[i] == app.currentScene && i != 0) {
-      SetInt(scenes, "active", static_cast<int32_t>(i));
+      WriteInt(scenes, "active", static_cast<int32_t>(i));
     }
   }
   for (const auto& scene : app.scenes) {
@@ -248,7 +227,7 @@ void WriteSelectedScenes(const W& app, XMLElement& root) {
 void WriteLinkPresets(const W& app, XMLElement& list) {
   for (const auto& preset : app.linkPresets) {
     XMLElement* element = list.AddElement("lp");
-    SetGuid(*element, "g", preset.g);
+    WriteGuid(*element, "g", preset.g);
     element->FindVariable("n", true)->SetWideString(preset.name);
     for (const auto& link : preset.links) {
       if (link) {
@@ -276,7 +255,7 @@ void WriteMetronome(const W& app, XMLElement& root) {
   XMLElement* element = root.AddElement("metronome");
   // A channel listed twice gives one attribute (the name is the value).
   for (const int32_t channel : app.metronomeChannels) {
-    SetInt(*element, FormatString("ch%i", channel).c_str(), channel);
+    WriteInt(*element, FormatString("ch%i", channel).c_str(), channel);
   }
   if (!app.customMetronome1.empty() || !app.customMetronome2.empty()) {
     XMLElement* custom = root.AddElement("custommetronome");
@@ -404,7 +383,7 @@ void ReadBays(W& app, XML3::XMLElement& root, AE* scene, const std::wstring& pro
 
 void ReadPluginInstances(W& app, XML3::XMLElement& root) {
   for (const auto& element : ChildrenOf(root, "vsts")) {
-    const std::wstring path = WideValue(*element, "f");
+    const std::wstring path = ReadText(*element, "f");
     const std::string id = Utf8Value(*element, "g");
     std::vector<uint8_t> state;
     if (const auto chunk = element->GetVariable("bstate")) {
@@ -414,8 +393,8 @@ void ReadPluginInstances(W& app, XML3::XMLElement& root) {
     std::shared_ptr<VV> instance;
     // A library instrument is made by the instrument library, which does not exist yet; such an
     // instance is not made.
-    if (IntValue(*element, "orchestra", 0) == 0) {
-      const int32_t pluginClass = IntValue(*element, "vstclass", 0);
+    if (ReadInt(*element, "orchestra", 0) == 0) {
+      const int32_t pluginClass = ReadInt(*element, "vstclass", 0);
       instance = LoadVstPlugin(app, path, state, id, pluginClass);
       if (instance && state.empty()) {
         if (const auto parameters = element->FindElement("bstate2")) {
@@ -427,12 +406,12 @@ void ReadPluginInstances(W& app, XML3::XMLElement& root) {
     if (!instance) {
       continue;  // its presets go with it
     }
-    instance->multithreadMode = IntValue(*element, "thr", 0);
-    instance->orchestra = IntValue(*element, "orchestra", 0);
-    instance->orchestraName = WideValue(*element, "orchestraname");
-    instance->customName = WideValue(*element, "custonname");
-    instance->pluginClass = IntValue(*element, "vstclass", 0);
-    instance->skipOfflineProcessing = IntValue(*element, "sop", 0);
+    instance->multithreadMode = ReadInt(*element, "thr", 0);
+    instance->orchestra = ReadInt(*element, "orchestra", 0);
+    instance->orchestraName = ReadText(*element, "orchestraname");
+    instance->customName = ReadText(*element, "custonname");
+    instance->pluginClass = ReadInt(*element, "vstclass", 0);
+    instance->skipOfflineProcessing = ReadInt(*element, "sop", 0);
     if (const auto presets = element->FindElement("presets")) {
       for (const auto& presetElement : presets->GetChildren()) {
         auto preset = std::make_shared<VSTPRESET>();
@@ -456,8 +435,8 @@ void ReadLinkPresets(W& app, XML3::XMLElement& root, AE* scene) {
   const auto devices = scene ? scene->RoutingDevices() : app.routingDevices;
   for (const auto& element : ChildrenOf(root, "linkpresets")) {
     W::LINKPRESET preset;
-    preset.name = WideValue(*element, "n");
-    preset.g = GuidValue(*element, "g");
+    preset.name = ReadText(*element, "n");
+    preset.g = ReadGuid(*element, "g");
     for (const auto& linkElement : element->GetChildren()) {
       auto link = std::make_shared<LINK>(MakeLink());
       link->LoadXml(scene, *linkElement, devices);
@@ -498,8 +477,8 @@ void ReadMetronomeChannels(W& app, XML3::XMLElement& root) {
     }
   }
   const auto custom = root.FindElement("custommetronome");
-  app.customMetronome1 = custom ? WideValue(*custom, "f1") : std::wstring();
-  app.customMetronome2 = custom ? WideValue(*custom, "f2") : std::wstring();
+  app.customMetronome1 = custom ? ReadText(*custom, "f1") : std::wstring();
+  app.customMetronome2 = custom ? ReadText(*custom, "f2") : std::wstring();
 }
 
 void ReadLegacyAuxAndStreams(W& /*app*/, XML3::XMLElement& root, AE* scene) {
@@ -522,7 +501,7 @@ void ReadCustomFontFiles(W& app, XML3::XMLElement& root) {
   // The files are listed only: the font loader of the text and visualiser rendering does not exist
   // yet.
   for (const auto& element : ChildrenOf(root, "customfontfiles")) {
-    app.customFontFiles.push_back(WideValue(*element, "f"));
+    app.customFontFiles.push_back(ReadText(*element, "f"));
   }
 }
 
@@ -558,7 +537,7 @@ void ReadSavedSelections(W& app, XML3::XMLElement& root) {
   for (const auto& element : ChildrenOf(root, "savedselections")) {
     auto selection = std::make_shared<XMLElement>();
     selection->DeepAssign(*element);
-    app.savedSelections[WideValue(*element, "n")] = std::move(selection);
+    app.savedSelections[ReadText(*element, "n")] = std::move(selection);
   }
 }
 

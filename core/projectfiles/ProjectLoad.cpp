@@ -37,6 +37,7 @@
 #include "model/PART.h"
 #include "model/TRACK.h"
 #include "paths/Paths.h"
+#include "projectfiles/ElementValues.h"
 #include "projectfiles/ProjectDocument.h"
 #include "projectfiles/ProjectFiles.h"
 #include "projectfiles/ProjectSaveTestHooks.h"
@@ -52,6 +53,11 @@
 
 namespace {
 
+using element_values::ChildrenOf;
+using element_values::ReadFloat;
+using element_values::ReadInt;
+using element_values::ReadText;
+
 constexpr const wchar_t* kProductName = L"Orbelle";
 constexpr UINT_PTR kPendingRenderTimer = 563;
 constexpr UINT kPendingRenderPeriodMs = 15000;
@@ -64,26 +70,6 @@ void Guarded(Step&& step) {
     step();
   } catch (...) {
   }
-}
-
-int32_t IntAttribute(const XML3::XMLElement& element, const char* name, int32_t def) {
-  const auto variable = element.GetVariable(name);
-  return variable ? variable->GetValueInt(def) : def;
-}
-
-float FloatAttribute(const XML3::XMLElement& element, const char* name, float def) {
-  const auto variable = element.GetVariable(name);
-  return variable ? variable->GetValueFloat(def) : def;
-}
-
-std::wstring TextAttribute(const XML3::XMLElement& element, const char* name) {
-  const auto variable = element.GetVariable(name);
-  return variable ? variable->GetWideValue(CP_UTF8) : std::wstring();
-}
-
-std::vector<std::shared_ptr<XML3::XMLElement>> ChildrenOf(XML3::XMLElement& root, const char* name) {
-  const auto list = root.FindElement(name, false);
-  return list ? list->GetChildren() : std::vector<std::shared_ptr<XML3::XMLElement>>{};
 }
 
 bool ShiftAndCtrlDown() {
@@ -180,9 +166,9 @@ bool W::LoadProject(HWND window, XML3::XML& document, const MainWindowParams& pa
     projectFileName = L"project.ob2";
   }
   const std::wstring fileFolder = GetDirectoryPart(projectFilePath.c_str());
-  const std::wstring nameInDocument = TextAttribute(root, "n");
+  const std::wstring nameInDocument = ReadText(root, "n");
 
-  RTUpdateModeX = IntAttribute(root, "RTUpdateModeX", 1);
+  RTUpdateModeX = ReadInt(root, "RTUpdateModeX", 1);
 
   if (const auto render = root.FindElement("videorender", false)) {
     pendingRender = std::make_shared<XML3::XMLElement>(XML3::XMLElement::DeepCopyConstruct(*render));
@@ -201,8 +187,8 @@ bool W::LoadProject(HWND window, XML3::XML& document, const MainWindowParams& pa
     const auto asioElement = root.FindElement("asio", false);
     const XML3::XMLElement& asio = asioElement ? *asioElement : noDeviceSettings;
     const GUID wanted = GuidFromXmlText(asio.GetVariable("c") ? asio.GetVariable("c")->GetValue() : "");
-    const int32_t rate = IntAttribute(asio, "sr", 0);
-    neednew = IntAttribute(asio, "neednew", 0);
+    const int32_t rate = ReadInt(asio, "sr", 0);
+    neednew = ReadInt(asio, "neednew", 0);
 
     int own = -1;
     int suite = -1;
@@ -218,11 +204,11 @@ bool W::LoadProject(HWND window, XML3::XML& document, const MainWindowParams& pa
     const bool choiceAsked = neednew == 1 || ShiftAndCtrlDown();
 
     bool opened = false;
-    if (own >= 0 && !choiceAsked && OpenAsioDriver(drivers[own], IntAttribute(asio, "bs", 0))) {
+    if (own >= 0 && !choiceAsked && OpenAsioDriver(drivers[own], ReadInt(asio, "bs", 0))) {
       opened = true;
-      drivers[own].use64BitSamples = IntAttribute(asio, "bits", 0) == 64 ? 1 : 0;
+      drivers[own].use64BitSamples = ReadInt(asio, "bits", 0) == 64 ? 1 : 0;
       sampleFormat = drivers[own].use64BitSamples;
-      thread_effects = IntAttribute(asio, "thread_effects", 0);
+      thread_effects = ReadInt(asio, "thread_effects", 0);
       projectFolder = fileFolder;
       projectName = nameInDocument;
       SetTitle(window, *this);
@@ -251,10 +237,10 @@ bool W::LoadProject(HWND window, XML3::XML& document, const MainWindowParams& pa
     audioDevice.outputChannels = static_cast<uint32_t>(std::max(0, asioDriver.outputChannels));
   }
 
-  sml = IntAttribute(root, "sml", 0);
+  sml = ReadInt(root, "sml", 0);
   Guarded([&] { ReadDmxTargets(*this, root); });
-  metronome = IntAttribute(root, "metronome", 0) != 0 ? 1 : 0;
-  metronomevolume = std::clamp(FloatAttribute(root, "metronomevolume", 1.0f), 0.0f, 1.0f);
+  metronome = ReadInt(root, "metronome", 0) != 0 ? 1 : 0;
+  metronomevolume = std::clamp(ReadFloat(root, "metronomevolume", 1.0f), 0.0f, 1.0f);
   if (!(metronomevolume >= 0.0f)) {
     metronomevolume = 1.0f;
   }
@@ -360,7 +346,7 @@ bool W::LoadProject(HWND window, XML3::XML& document, const MainWindowParams& pa
   }
 
   const auto scenesElement = root.FindElement("scenes", false);
-  const int32_t active = scenesElement ? IntAttribute(*scenesElement, "active", 0) : 0;
+  const int32_t active = scenesElement ? ReadInt(*scenesElement, "active", 0) : 0;
   if (scenes.size() >= 2 && active >= 1 && static_cast<size_t>(active) < scenes.size()) {
     currentScene = scenes[static_cast<size_t>(active)];
     if (mainWindow) {
