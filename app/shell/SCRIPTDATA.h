@@ -5,6 +5,11 @@
 // Threads: made and changed on the user-interface thread; the part-length rules and the renderers
 // read it while it is held still (no lock).
 #include <cstdint>
+#include <string>
+
+namespace XML3 {
+class XMLElement;
+}
 
 class SCRIPTDATA {
  public:
@@ -12,4 +17,9 @@ class SCRIPTDATA {
   ~SCRIPTDATA();
 
   uint64_t length = 48000;  // samples
+  std::string source;       // the script's source text (bytes)
+
+  // The project-file element "script" (defined with the project files; user-interface thread).
+  void SaveXml(XML3::XMLElement& element) const;
+  void LoadXml(XML3::XMLElement& element);
 };

@@ -9,6 +9,10 @@
 
 #include "text/LYRIC.h"
 
+namespace XML3 {
+class XMLElement;
+}
+
 class LYRICDATA {
  public:
   LYRICDATA();
@@ -22,6 +26,11 @@ class LYRICDATA {
   // The text object at `index`, never null: the list grows to index + 1 (new entries empty) and an
   // empty entry gets a new default LYRIC.
   LYRIC* LyricAt(size_t index);
+
+  // The project-file element "lyric" (defined with the project files; main thread). The reader
+  // appends to the list without emptying it first.
+  void SaveXml(XML3::XMLElement& element) const;
+  void LoadXml(XML3::XMLElement& element);
 };
 
 // A new empty lyric payload (make_shared).

@@ -8,10 +8,17 @@
 // still (no lock).
 #include <any>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "midi/DrumEditor.h"
 #include "midi/PianoRoll.h"
+
+namespace XML3 {
+class XMLElement;
+}
+class AE;
+class PART;
 
 class MIDIDATA : public PR::PIANOROLL {
  public:
@@ -37,4 +44,16 @@ class MIDIDATA : public PR::PIANOROLL {
 
   // The score editor's data of a score-editor part (made on demand by the score subsystem).
   std::any scoreEditorData;
+
+  int32_t mrm = 0;  // mode integer ("mrm"), kept and returned unchanged
+  // The kept Guido score element of a Guido score part (child "guido"; its content is the score view's).
+  std::shared_ptr<XML3::XMLElement> guidoScore;
+  // Attributes and children of a read "midi" element that no reader here interprets yet (the kind
+  // bodies and the score-editor link data), written back unchanged so that they survive a save.
+  std::shared_ptr<XML3::XMLElement> keptBody;
+
+  // The project-file element "midi" (defined with the project files; user-interface thread). The
+  // reader expects a fresh payload already linked to `part`; `project` and `part` may be null.
+  void SaveXml(XML3::XMLElement& element);
+  void LoadXml(AE* project, PART* part, XML3::XMLElement& element);
 };

@@ -5,9 +5,36 @@
 //
 // Threads: made and changed on the user-interface thread; the part-length rules and the renderer
 // read it while it is held still (no lock).
+#include <guiddef.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class PART;
+class TRACK;
+namespace XML3 {
+class XMLElement;
+}
+
+// One reference of a visualisation to another track (t 1) or part (t 2). The object is looked up
+// by `g` after loading; `g` is kept so a reference not yet resolved saves back unchanged.
+struct HLSLREFERENCE {
+  int32_t t = 0;
+  std::shared_ptr<TRACK> track;
+  std::shared_ptr<PART> part;
+  GUID g{};
+
+  // Project-file element "r" (defined with the project files). Main thread.
+  void SaveXml(XML3::XMLElement& element) const;
+  void LoadXml(XML3::XMLElement& element);
+};
+
+// Music-visualiser COM classes that may be created from a class id read from a file; any other id
+// is never instantiated. Starts empty. Main thread.
+bool IsKnownVisualizerClass(const GUID& clsid) noexcept;
+void RegisterVisualizerClass(const GUID& clsid);
 
 class HLSLVISUALIZATION {
  public:
@@ -22,4 +49,10 @@ class HLSLVISUALIZATION {
   uint64_t s = 0;             // length in samples
   int32_t relax = 2048;
   int32_t ctex = 0;
+  std::vector<HLSLREFERENCE> refs;
+  std::vector<float> params;  // shader parameters p0, p1, ...
+
+  // Project-file element "hv" (defined with the project files). Main thread.
+  void SaveXml(XML3::XMLElement& element) const;
+  void LoadXml(XML3::XMLElement& element);
 };
