@@ -17,30 +17,17 @@
 #include "text/Base64.h"
 #include "text/GuidText.h"
 #include "xml3/XML.h"
+#include "projectfiles/ElementTestSupport.h"
 
 namespace {
 
 using XML3::XMLElement;
+using element_test::Attribute;
+using element_test::ChildNames;
+using element_test::AttributeNames;
 
 const GUID kGuidA = {0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 const GUID kGuidB = {0x0F0E0D0C, 0x0B0A, 0x0908, {0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00}};
-
-std::string Attribute(const XMLElement& element, const char* name) {
-  const auto variable = element.GetVariable(name);
-  return variable ? variable->GetValue() : std::string("(missing)");
-}
-
-std::vector<std::string> ChildNames(const XMLElement& element) {
-  std::vector<std::string> names;
-  for (const auto& child : element.GetChildren()) names.push_back(child->GetElementName());
-  return names;
-}
-
-std::vector<std::string> AttributeNames(const XMLElement& element) {
-  std::vector<std::string> names;
-  for (const auto& variable : element.GetVariables()) names.push_back(variable->GetName());
-  return names;
-}
 
 XMLElement Written(const ANIMATIONDATA& payload) {
   XMLElement element("<animation />");

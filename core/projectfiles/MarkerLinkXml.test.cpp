@@ -19,27 +19,14 @@
 #include "text/GuidText.h"
 #include "transitions/TRANSITION.h"
 #include "xml3/XML.h"
+#include "projectfiles/ElementTestSupport.h"
 
 namespace {
 
 using XML3::XMLElement;
-
-std::string Attribute(const XMLElement& element, const char* name) {
-  const auto variable = element.GetVariable(name);
-  return variable ? variable->GetValue() : std::string("(missing)");
-}
-
-std::vector<std::string> ChildNames(const XMLElement& element) {
-  std::vector<std::string> names;
-  for (const auto& child : element.GetChildren()) names.push_back(child->GetElementName());
-  return names;
-}
-
-std::vector<std::string> AttributeNames(const XMLElement& element) {
-  std::vector<std::string> names;
-  for (const auto& variable : element.GetVariables()) names.push_back(variable->GetName());
-  return names;
-}
+using element_test::Attribute;
+using element_test::ChildNames;
+using element_test::AttributeNames;
 
 GUID NewGuid() {
   GUID g{};

@@ -12,17 +12,14 @@
 #include "text/Base64.h"
 #include "text/LYRIC.h"
 #include "xml3/XML.h"
+#include "projectfiles/ElementTestSupport.h"
 
 namespace {
 
 using XML3::XMLElement;
+using element_test::Attribute;
 
 std::string Text(const XMLElement& element) { return element.ToString(); }
-
-std::string Attribute(const XMLElement& element, const char* name) {
-  const auto variable = element.GetVariable(name);
-  return variable ? variable->GetValue() : std::string("(missing)");
-}
 
 std::string SavedMidi(MIDIDATA& data) {
   XMLElement element("midi");

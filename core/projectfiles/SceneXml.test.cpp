@@ -26,20 +26,17 @@
 #include "model/TRACK.h"
 #include "text/GuidText.h"
 #include "xml3/XML.h"
+#include "projectfiles/ElementTestSupport.h"
 
 namespace {
 
 using XML3::XMLElement;
+using element_test::Attribute;
 
 constexpr const wchar_t* kFolder = L"C:\\projects\\demo";
 
 std::shared_ptr<XMLElement> Parse(const std::string& text) {
   return std::make_shared<XMLElement>(text.c_str());
-}
-
-std::string Attribute(const XMLElement& element, const char* name) {
-  const auto variable = element.GetVariable(name);
-  return variable ? variable->GetValue() : std::string("(missing)");
 }
 
 std::string Written(AE& scene) {
