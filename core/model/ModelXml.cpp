@@ -34,6 +34,7 @@
 #include "model/VIDEODATA.h"
 #include "text/TextFormat.h"
 #include "text/Utf8Text.h"
+#include "xml3/XmlAttributes.h"
 
 namespace {
 
@@ -41,75 +42,21 @@ using XML3::XMLElement;
 
 // ---- Attribute access ----
 
-bool Has(const XMLElement& element, const char* name) { return element.GetVariable(name) != nullptr; }
-
-int32_t ReadI32(const XMLElement& element, const char* name, int32_t def) {
-  const auto v = element.GetVariable(name);
-  return v ? v->GetValueInt(def) : def;
-}
-
-uint64_t ReadU64(const XMLElement& element, const char* name, uint64_t def) {
-  const auto v = element.GetVariable(name);
-  return v ? v->GetValueU64(def) : def;
-}
-
-uint32_t ReadU32(const XMLElement& element, const char* name, uint32_t def) {
-  return static_cast<uint32_t>(ReadU64(element, name, def));
-}
-
-int64_t ReadI64(const XMLElement& element, const char* name, int64_t def) {
-  const auto v = element.GetVariable(name);
-  if (!v) {
-    return def;
-  }
-  const char* text = v->GetValue().c_str();
-  char* end = nullptr;
-  const long long value = std::strtoll(text, &end, 10);
-  return end == text ? def : static_cast<int64_t>(value);
-}
-
-float ReadFloat(const XMLElement& element, const char* name, float def) {
-  const auto v = element.GetVariable(name);
-  return v ? v->GetValueFloat(def) : def;
-}
-
-std::wstring ReadText(const XMLElement& element, const char* name, const std::wstring& def) {
-  const auto v = element.GetVariable(name);
-  return v ? WideFromUtf8(v->GetValue()) : def;
-}
-
-GUID ReadGuid(const XMLElement& element, const char* name, const GUID& def) {
-  const auto v = element.GetVariable(name);
-  return v ? GuidFromXmlText(v->GetValue()) : def;
-}
-
-void WriteI32(XMLElement& element, const char* name, int32_t value) {
-  element.FindVariable(name, true)->SetValueInt(value);
-}
-
-void WriteU32(XMLElement& element, const char* name, uint32_t value) {
-  element.FindVariable(name, true)->SetValueUInt(value);
-}
-
-void WriteU64(XMLElement& element, const char* name, uint64_t value) {
-  element.FindVariable(name, true)->SetValueU64(value);
-}
-
-void WriteI64(XMLElement& element, const char* name, int64_t value) {
-  element.FindVariable(name, true)->SetFormattedValue("%lld", static_cast<long long>(value));
-}
-
-void WriteFloat(XMLElement& element, const char* name, float value) {
-  element.FindVariable(name, true)->SetValueFloat(value);
-}
-
-void WriteText(XMLElement& element, const char* name, const std::wstring& value) {
-  element.FindVariable(name, true)->SetWideString(value);
-}
-
-void WriteGuid(XMLElement& element, const char* name, const GUID& value) {
-  element.FindVariable(name, true)->SetValue(GuidToXmlText(value).c_str());
-}
+using xml_attributes::Has;
+using xml_attributes::ReadFloat;
+using xml_attributes::ReadGuid;
+using xml_attributes::ReadI64;
+using xml_attributes::ReadInt;
+using xml_attributes::ReadText;
+using xml_attributes::ReadU32;
+using xml_attributes::ReadU64;
+using xml_attributes::WriteFloat;
+using xml_attributes::WriteGuid;
+using xml_attributes::WriteI64;
+using xml_attributes::WriteInt;
+using xml_attributes::WriteText;
+using xml_attributes::WriteU64;
+using xml_attributes::WriteUInt;
 
 // A list of floats as one attribute, "a,b,c".
 void WriteFloats(XMLElement& element, const char* name, const float* values, size_t count) {
@@ -279,7 +226,7 @@ void LoadPartList(std::vector<std::shared_ptr<PART>>& parts, const XMLElement& l
 void SaveChannel(const CHANNEL& channel, XMLElement& element) {
   WriteGuid(element, "g", channel.g);
   if (channel.audio && channel.audio->ss != 4) {
-    WriteU32(element, "ss", channel.audio->ss);
+    WriteUInt(element, "ss", channel.audio->ss);
   }
 }
 
@@ -293,7 +240,7 @@ void LoadChannel(CHANNEL& channel, const XMLElement& element) {
 void SaveTransitions(const std::vector<AnimationTransition>& transitions, XMLElement& list) {
   for (const auto& t : transitions) {
     XMLElement* e = list.AddElement("trs");
-    WriteI32(*e, "side", t.side);
+    WriteInt(*e, "side", t.side);
     WriteFloat(*e, "start", t.start);
     WriteFloat(*e, "end", t.end);
     WriteFloat(*e, "intensity", t.intensity);
@@ -308,7 +255,7 @@ void LoadTransitions(std::vector<AnimationTransition>& transitions, const XMLEle
   for (size_t i = 0; i < elements.size() && i < transitions.size(); ++i) {
     const XMLElement& e = *elements[i];
     AnimationTransition& t = transitions[i];
-    t.side = ReadI32(e, "side", 3);
+    t.side = ReadInt(e, "side", 3);
     t.start = ReadFloat(e, "start", 0.0f);
     t.end = ReadFloat(e, "end", 1.0f);
     t.intensity = ReadFloat(e, "intensity", 1.0f);
@@ -319,9 +266,9 @@ void LoadTransitions(std::vector<AnimationTransition>& transitions, const XMLEle
 void SavePart(PART& part, XMLElement& element, PartPath& path) {
   path.insert(&part);
   WriteText(element, "n", part.name);
-  WriteI32(element, "muted", part.muted ? 1 : 0);
+  WriteInt(element, "muted", part.muted ? 1 : 0);
   WriteGuid(element, "g", part.g);
-  WriteU32(element, "locked", part.locked);
+  WriteUInt(element, "locked", part.locked);
   WriteGuid(element, "ghost", part.ghost);
   WriteU64(element, "pos", part.pos);
   if (part.FreezePositions) {
@@ -354,10 +301,10 @@ void SavePart(PART& part, XMLElement& element, PartPath& path) {
     PointPathSaveXml(part.outpan, *element.AddElement("outpan"));
   }
   if (part.iae) {
-    WriteI32(element, "iae", 1);
+    WriteInt(element, "iae", 1);
   }
   if (part.obm != 0) {
-    WriteI32(element, "obm", part.obm);
+    WriteInt(element, "obm", part.obm);
   }
   if (part.oom > 0.0f) {
     WriteFloat(element, "oom", part.oom);
@@ -372,16 +319,16 @@ void SavePart(PART& part, XMLElement& element, PartPath& path) {
     WriteFloat(element, "agvz", part.agvz);
   }
   if (part.subname != 0) {
-    WriteI32(element, "subname", part.subname);
+    WriteInt(element, "subname", part.subname);
   }
   if (part.vis) {
     part.vis->SaveAutomationXml(*element.AddElement("vis"));
   }
   if (part.acf != 0) {
-    WriteI32(element, "acf", part.acf);
+    WriteInt(element, "acf", part.acf);
   }
   if (part.fadeoff != 1) {
-    WriteI32(element, "fadeoff", part.fadeoff);
+    WriteInt(element, "fadeoff", part.fadeoff);
   }
   if (!part.milk.empty()) {
     element.FindVariable("milk", true)->SetBinaryValue(part.milk.data(), part.milk.size());
@@ -391,7 +338,7 @@ void SavePart(PART& part, XMLElement& element, PartPath& path) {
     WriteText(element, "bc", part.bc);
   }
   if (part.ctnl != 0) {
-    WriteI32(element, "ctnl", part.ctnl);
+    WriteInt(element, "ctnl", part.ctnl);
   }
   if (!part.TransitionsInside.empty()) {
     SaveTransitions(part.TransitionsInside, *element.AddElement("TransitionsInside"));
@@ -402,13 +349,13 @@ void SavePart(PART& part, XMLElement& element, PartPath& path) {
     SaveEffectList(part.effects, *element.AddElement("effects"));
   }
   if (part.visual != 0) {
-    WriteI32(element, "visual", part.visual);
+    WriteInt(element, "visual", part.visual);
   }
   if (part.before_raster && !path.count(part.before_raster.get())) {
     SavePart(*part.before_raster, *element.AddElement("before_raster")->AddElement("ap"), path);
   }
   if (part.version > 0) {
-    WriteI32(element, "version", part.version);
+    WriteInt(element, "version", part.version);
     WriteText(element, "versionname", part.versionname);
   }
   if (!part.versions.empty()) {
@@ -417,7 +364,7 @@ void SavePart(PART& part, XMLElement& element, PartPath& path) {
       if (version && version->part && !path.count(version->part.get())) {
         XMLElement* p = list->AddElement("p");
         SavePart(*version->part, *p, path);
-        WriteI32(*p, "pv_Invisible", version->pv_Invisible);
+        WriteInt(*p, "pv_Invisible", version->pv_Invisible);
       }
     }
   }
@@ -430,7 +377,7 @@ void SavePart(PART& part, XMLElement& element, PartPath& path) {
         ->SetFormattedValue("%f", part.channels.front()->audio->stretcher->getTimeRatio());
   }
   if (const auto file = part.GetFileVideoData(); file && file->audioOnly != 0) {
-    WriteI32(element, "only_audio", 1);
+    WriteInt(element, "only_audio", 1);
   }
   if (IsZeroGuid(part.ghost)) {
     XMLElement* list = element.AddElement("channels");
@@ -448,7 +395,7 @@ void SavePart(PART& part, XMLElement& element, PartPath& path) {
 void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& element, PartPath& path) {
   path.insert(&part);
   part.name = ReadText(element, "n", GetLocalizedString(683));
-  part.muted = ReadI32(element, "muted", 0) != 0;
+  part.muted = ReadInt(element, "muted", 0) != 0;
   part.g = ReadGuid(element, "g", part.g);
   part.locked = ReadU32(element, "locked", 0);
   part.ghost = ReadGuid(element, "ghost", GUID{});
@@ -483,8 +430,8 @@ void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& ele
   } else {
     part.outpan.points.clear();
   }
-  part.iae = ReadI32(element, "iae", 0) != 0;
-  part.obm = ReadI32(element, "obm", 0);
+  part.iae = ReadInt(element, "iae", 0) != 0;
+  part.obm = ReadInt(element, "obm", 0);
   part.oom = ReadFloat(element, "oom", 0.0f);
   part.ov_x = ReadFloat(element, "ov_x", 0.0f);
   part.ov_y = ReadFloat(element, "ov_y", 0.0f);
@@ -494,9 +441,9 @@ void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& ele
   if (part.agvz <= 0.01f) {
     part.agvz = 1.0f;
   }
-  part.subname = ReadI32(element, "subname", 0);
-  part.acf = ReadI32(element, "acf", 0);
-  part.fadeoff = ReadI32(element, "fadeoff", 1);
+  part.subname = ReadInt(element, "subname", 0);
+  part.acf = ReadInt(element, "acf", 0);
+  part.fadeoff = ReadInt(element, "fadeoff", 1);
   if (const auto milk = element.GetVariable("milk")) {
     const std::vector<unsigned char> bytes = Base64Decode(*milk);
     part.milk.assign(bytes.begin(), bytes.end());
@@ -505,7 +452,7 @@ void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& ele
   }
   PartFadeLoadXml(part.fades, element);
   part.bc = ReadText(element, "bc", std::wstring());
-  part.ctnl = ReadI32(element, "ctnl", 0);
+  part.ctnl = ReadInt(element, "ctnl", 0);
   if (const auto transitions = element.FindElement("TransitionsInside")) {
     LoadTransitions(part.TransitionsInside, *transitions);
   }
@@ -522,7 +469,7 @@ void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& ele
   if (const auto effects = element.FindElement("effects")) {
     LoadEffectList(part.effects, *effects);
   }
-  part.visual = ReadI32(element, "visual", 0);
+  part.visual = ReadInt(element, "visual", 0);
   if (const auto raster = element.FindElement("before_raster")) {
     const auto ap = raster->FindElement("ap");
     if (ap && part.before_raster && !path.count(part.before_raster.get()) &&
@@ -530,7 +477,7 @@ void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& ele
       LoadPart(*part.before_raster, scene, folder, *ap, path);
     }
   }
-  part.version = ReadI32(element, "version", 0);
+  part.version = ReadInt(element, "version", 0);
   part.versionname = part.version > 0 ? ReadText(element, "versionname", std::wstring()) : std::wstring();
   if (const auto versions = element.FindElement("versions")) {
     LoadMatched<std::shared_ptr<PARTVERSION>>(
@@ -540,7 +487,7 @@ void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& ele
                  SameGuid(version->part->g, e);
         },
         [&](std::shared_ptr<PARTVERSION>& version, XMLElement& e) {
-          version->pv_Invisible = ReadI32(e, "pv_Invisible", 0);
+          version->pv_Invisible = ReadInt(e, "pv_Invisible", 0);
           LoadPart(*version->part, scene, folder, e, path);
         });
   }
@@ -548,7 +495,7 @@ void LoadPart(PART& part, AE* scene, const std::wstring& folder, XMLElement& ele
     part.contentLength = ReadU64(element, "rawguidolen", scene ? scene->GetSampleRate() : 48000);
   }
   if (const auto file = part.GetFileVideoData()) {
-    file->audioOnly = ReadI32(element, "only_audio", 0) != 0 ? 1 : 0;
+    file->audioOnly = ReadInt(element, "only_audio", 0) != 0 ? 1 : 0;
   }
   if (const auto channels = element.FindElement("channels")) {
     LoadMatched<std::shared_ptr<CHANNEL>>(
@@ -609,31 +556,31 @@ void SaveTrack(TRACK& track, XMLElement& element, TrackPath& path) {
   path.insert(&track);
   WriteText(element, "n", track.name);
   WriteGuid(element, "g", track.g);
-  WriteI32(element, "arm", track.armed);
-  WriteI32(element, "muted", track.muted);
-  WriteI32(element, "mutedr", track.recordMuted);
-  WriteI32(element, "solo", track.solo);
-  WriteU32(element, "bypass", track.bypass);
+  WriteInt(element, "arm", track.armed);
+  WriteInt(element, "muted", track.muted);
+  WriteInt(element, "mutedr", track.recordMuted);
+  WriteInt(element, "solo", track.solo);
+  WriteUInt(element, "bypass", track.bypass);
   WriteU64(element, "layo", track.layo);
-  WriteU32(element, "lock", track.lock);
-  WriteI32(element, "autolink", track.autolink);
+  WriteUInt(element, "lock", track.lock);
+  WriteInt(element, "autolink", track.autolink);
   if (track.fdbc.value > 0.0f) {
     XMLElement* fdbc = element.AddElement("fdbc");
-    WriteI32(*fdbc, "a", track.fdbc.a);
-    WriteI32(*fdbc, "b", track.fdbc.b);
-    WriteI32(*fdbc, "c", track.fdbc.c);
+    WriteInt(*fdbc, "a", track.fdbc.a);
+    WriteInt(*fdbc, "b", track.fdbc.b);
+    WriteInt(*fdbc, "c", track.fdbc.c);
     WriteFloat(*fdbc, "value", track.fdbc.value);
   }
   WriteI64(element, "latency", track.latency);
-  WriteI32(element, "mixervolumemode", track.mixerVolumeMode);
+  WriteInt(element, "mixervolumemode", track.mixerVolumeMode);
   if (track.overlapMode != 0) {
-    WriteU32(element, "overlapmode", track.overlapMode);
+    WriteUInt(element, "overlapmode", track.overlapMode);
   }
-  WriteI32(element, "keepbitmaps", track.keepBitmaps);
+  WriteInt(element, "keepbitmaps", track.keepBitmaps);
   WriteText(element, "notes", track.notes);
   BrushSaveXml(track.color, *element.AddElement("color"));
-  WriteU32(element, "tempotrack", track.tempoTrack);
-  WriteI32(element, "mco", track.mco);
+  WriteUInt(element, "tempotrack", track.tempoTrack);
+  WriteInt(element, "mco", track.mco);
   if (NotNear(track.rtf1, 1.0f)) {
     WriteFloat(element, "rtf1", track.rtf1);
   }
@@ -641,17 +588,17 @@ void SaveTrack(TRACK& track, XMLElement& element, TrackPath& path) {
     WriteFloat(element, "rtf2", track.rtf2);
   }
   if (track.version > 0) {
-    WriteI32(element, "version", track.version);
+    WriteInt(element, "version", track.version);
     WriteText(element, "versionname", track.versionName);
   }
   WriteU64(element, "o2o", track.o2o);
-  WriteI32(element, "vidv", track.videoVisible);
+  WriteInt(element, "vidv", track.videoVisible);
   if (track.efm) {
-    WriteI32(element, "efm", 1);
+    WriteInt(element, "efm", 1);
   }
-  WriteI32(element, "fmc", track.fmc);
-  WriteU32(element, "dm", track.dm);
-  WriteU32(element, "majortype", track.majorType);
+  WriteInt(element, "fmc", track.fmc);
+  WriteUInt(element, "dm", track.dm);
+  WriteUInt(element, "majortype", track.majorType);
   WriteGuid(element, "recmode", track.recMode);
   if (track.inPan) {
     track.inPan->SaveXml(*element.AddElement("inpan"));
@@ -659,13 +606,13 @@ void SaveTrack(TRACK& track, XMLElement& element, TrackPath& path) {
   if (track.outPan) {
     track.outPan->SaveXml(*element.AddElement("outpan"));
   }
-  WriteU32(element, "pantype", track.panType);
-  WriteI32(element, "acg", track.acg);
+  WriteUInt(element, "pantype", track.panType);
+  WriteInt(element, "acg", track.acg);
   if (track.wave != 1) {
-    WriteU32(element, "wave", track.wave);
+    WriteUInt(element, "wave", track.wave);
   }
   WriteU64(element, "nch", track.GetChannelCount(true));
-  WriteI32(element, "fnc", track.forcedChannelCount);
+  WriteInt(element, "fnc", track.forcedChannelCount);
   {
     XMLElement* timelines = element.AddElement("timelines");
     for (const auto& lane : track.laneStates) {
@@ -673,8 +620,8 @@ void SaveTrack(TRACK& track, XMLElement& element, TrackPath& path) {
       if (lane.height > 0.0f) {
         WriteFloat(*t, "th", lane.height);
       }
-      WriteI32(*t, "minimize", lane.minimize);
-      WriteI32(*t, "sticky", lane.sticky);
+      WriteInt(*t, "minimize", lane.minimize);
+      WriteInt(*t, "sticky", lane.sticky);
     }
   }
   SaveEffectList(track.effects, *element.AddElement("effects"));
@@ -704,61 +651,61 @@ void LoadTrack(TRACK& track, AE* scene, const std::wstring& folder, XMLElement& 
   path.insert(&track);
   track.name = ReadText(element, "n", GetLocalizedString(682));
   track.g = ReadGuid(element, "g", track.g);
-  track.armed = static_cast<uint8_t>(ReadI32(element, "arm", 0) != 0);
-  track.muted = static_cast<uint8_t>(ReadI32(element, "muted", 0) != 0);
-  track.recordMuted = static_cast<uint8_t>(ReadI32(element, "mutedr", 0));
-  track.solo = static_cast<uint8_t>(ReadI32(element, "solo", 0) != 0);
+  track.armed = static_cast<uint8_t>(ReadInt(element, "arm", 0) != 0);
+  track.muted = static_cast<uint8_t>(ReadInt(element, "muted", 0) != 0);
+  track.recordMuted = static_cast<uint8_t>(ReadInt(element, "mutedr", 0));
+  track.solo = static_cast<uint8_t>(ReadInt(element, "solo", 0) != 0);
   track.bypass = ReadU32(element, "bypass", 0);
   track.layo = ReadU64(element, "layo", 0);
   track.lock = ReadU32(element, "lock", 0);
-  track.autolink = static_cast<uint8_t>(ReadI32(element, "autolink", 1));
+  track.autolink = static_cast<uint8_t>(ReadInt(element, "autolink", 1));
   if (const auto fdbc = element.FindElement("fdbc")) {
-    track.fdbc.a = ReadI32(*fdbc, "a", 0);
-    track.fdbc.b = ReadI32(*fdbc, "b", 0);
-    track.fdbc.c = ReadI32(*fdbc, "c", 0);
+    track.fdbc.a = ReadInt(*fdbc, "a", 0);
+    track.fdbc.b = ReadInt(*fdbc, "b", 0);
+    track.fdbc.c = ReadInt(*fdbc, "c", 0);
     track.fdbc.value = ReadFloat(*fdbc, "value", 0.0f);
   } else {
     track.fdbc = TrackFdbc{};
   }
   track.latency = ReadI64(element, "latency", 0);
-  track.mixerVolumeMode = ReadI32(element, "mixervolumemode", 0);
+  track.mixerVolumeMode = ReadInt(element, "mixervolumemode", 0);
   track.overlapMode = ReadU32(element, "overlapmode", 0);
-  track.keepBitmaps = ReadI32(element, "keepbitmaps", 0);
+  track.keepBitmaps = ReadInt(element, "keepbitmaps", 0);
   track.notes = ReadText(element, "notes", std::wstring());
   if (const auto color = element.FindElement("color")) {
     BrushLoadXml(track.color, *color);
   }
   track.tempoTrack = ReadU32(element, "tempotrack", 0);
-  track.mco = ReadI32(element, "mco", 0);
+  track.mco = ReadInt(element, "mco", 0);
   track.rtf1 = ReadFloat(element, "rtf1", 1.0f);
   track.rtf2 = ReadFloat(element, "rtf2", 1.0f);
-  track.version = ReadI32(element, "version", 0);
+  track.version = ReadInt(element, "version", 0);
   track.versionName = track.version > 0 ? ReadText(element, "versionname", std::wstring()) : std::wstring();
   track.o2o = ReadU64(element, "o2o", 0);
-  track.videoVisible = ReadI32(element, "vidv", 1);
-  if (ReadI32(element, "excludevideo", 0) == 1) {
+  track.videoVisible = ReadInt(element, "vidv", 1);
+  if (ReadInt(element, "excludevideo", 0) == 1) {
     track.videoVisible = 0;
   }
-  track.efm = static_cast<uint8_t>(ReadI32(element, "efm", 0) != 0);
-  track.fmc = ReadI32(element, "fmc", 0);
+  track.efm = static_cast<uint8_t>(ReadInt(element, "efm", 0) != 0);
+  track.fmc = ReadInt(element, "fmc", 0);
   track.dm = ReadU32(element, "dm", 0);
   track.majorType = ReadU32(element, "majortype", 0);
   track.recMode = ReadGuid(element, "recmode", track.recMode);
   LoadPanner(track.inPan, element, "inpan");
   LoadPanner(track.outPan, element, "outpan");
   track.panType = ReadU32(element, "pantype", 1);
-  track.acg = ReadI32(element, "acg", 0);
+  track.acg = ReadInt(element, "acg", 0);
   track.wave = ReadU32(element, "wave", 1);
   track.cachedChannelCount = ReadU64(element, "nch", 0);
-  track.forcedChannelCount = ReadI32(element, "fnc", 0);
+  track.forcedChannelCount = ReadInt(element, "fnc", 0);
   if (const auto timelines = element.FindElement("timelines")) {
     const auto lanes = ChildrenNamed(*timelines, "timeline");
     track.laneStates.resize(lanes.size());
     for (size_t i = 0; i < lanes.size(); ++i) {
       TrackLaneState& lane = track.laneStates[i];
       lane.height = ReadFloat(*lanes[i], "th", 0.0f);
-      lane.minimize = static_cast<uint8_t>(ReadI32(*lanes[i], "minimize", 0));
-      lane.sticky = static_cast<uint8_t>(ReadI32(*lanes[i], "sticky", 0));
+      lane.minimize = static_cast<uint8_t>(ReadInt(*lanes[i], "minimize", 0));
+      lane.sticky = static_cast<uint8_t>(ReadInt(*lanes[i], "sticky", 0));
     }
   }
   if (const auto effects = element.FindElement("effects")) {
@@ -804,52 +751,52 @@ void PartFadeSaveXml(const PARTFADE& fade, XMLElement& element) {
   WriteI64(element, "fin", fade.fin);
   WriteI64(element, "fout", fade.fout);
   if (fade.fadeapplytol != 0) {
-    WriteI32(element, "fadeapplytol", fade.fadeapplytol);
+    WriteInt(element, "fadeapplytol", fade.fadeapplytol);
   }
   if (fade.fadeapplytor != 0) {
-    WriteI32(element, "fadeapplytor", fade.fadeapplytor);
+    WriteInt(element, "fadeapplytor", fade.fadeapplytor);
   }
   if (fade.leftmode > 0) {
-    WriteI32(element, "leftmode", fade.leftmode);
+    WriteInt(element, "leftmode", fade.leftmode);
   }
   if (fade.rightmode > 0) {
-    WriteI32(element, "rightmode", fade.rightmode);
+    WriteInt(element, "rightmode", fade.rightmode);
   }
 }
 
 void PartFadeLoadXml(PARTFADE& fade, const XMLElement& element) {
   fade.fin = ReadI64(element, "fin", 0);
   fade.fout = ReadI64(element, "fout", 0);
-  fade.fadeapplytol = ReadI32(element, "fadeapplytol", 0);
-  fade.fadeapplytor = ReadI32(element, "fadeapplytor", 0);
-  fade.leftmode = ReadI32(element, "leftmode", 0);
-  fade.rightmode = ReadI32(element, "rightmode", 0);
+  fade.fadeapplytol = ReadInt(element, "fadeapplytol", 0);
+  fade.fadeapplytor = ReadInt(element, "fadeapplytor", 0);
+  fade.leftmode = ReadInt(element, "leftmode", 0);
+  fade.rightmode = ReadInt(element, "rightmode", 0);
 }
 
 void BrushSaveXml(const BRUSH& brush, XMLElement& element) {
   WriteText(element, "name", brush.name);
-  WriteI32(element, "type", brush.type);
+  WriteInt(element, "type", brush.type);
   const float color[4] = {brush.color.r, brush.color.g, brush.color.b, brush.color.a};
   WriteFloats(element, "color", color, 4);
-  WriteI32(element, "hdr", brush.hdr ? 1 : 0);
+  WriteInt(element, "hdr", brush.hdr ? 1 : 0);
   WritePoint(element, "startPoint", brush.startPoint);
   WritePoint(element, "endPoint", brush.endPoint);
   WriteFloat(element, "opacity", brush.opacity);
   const float transform[6] = {brush.transform._11, brush.transform._12, brush.transform._21,
                               brush.transform._22, brush.transform._31, brush.transform._32};
   WriteFloats(element, "transform", transform, 6);
-  WriteI32(element, "gamma", brush.gamma);
-  WriteI32(element, "extendMode", brush.extendMode);
+  WriteInt(element, "gamma", brush.gamma);
+  WriteInt(element, "extendMode", brush.extendMode);
   WriteFloat(element, "rotation", brush.rotation);
-  WriteI32(element, "translate", brush.translate ? 1 : 0);
+  WriteInt(element, "translate", brush.translate ? 1 : 0);
   WritePoint(element, "center", brush.center);
   WritePoint(element, "originOffset", brush.originOffset);
   WriteFloat(element, "radiusX", brush.radiusX);
   WriteFloat(element, "radiusY", brush.radiusY);
   WriteText(element, "imageFile", brush.imageFile);
-  WriteI32(element, "extendX", brush.extendX);
-  WriteI32(element, "extendY", brush.extendY);
-  WriteI32(element, "interpolation", brush.interpolation);
+  WriteInt(element, "extendX", brush.extendX);
+  WriteInt(element, "extendY", brush.extendY);
+  WriteInt(element, "interpolation", brush.interpolation);
   const float crop[4] = {brush.crop.left, brush.crop.top, brush.crop.right, brush.crop.bottom};
   WriteFloats(element, "crop", crop, 4);
   if (!brush.stops.empty()) {
@@ -867,11 +814,11 @@ void BrushLoadXml(BRUSH& brush, XMLElement& element) {
   const BRUSH defaults;
   brush.ReleaseD2DBrush();
   brush.name = ReadText(element, "name", defaults.name);
-  brush.type = ReadI32(element, "type", defaults.type);
+  brush.type = ReadInt(element, "type", defaults.type);
   float color[4] = {defaults.color.r, defaults.color.g, defaults.color.b, defaults.color.a};
   ReadFloats(element, "color", color, 4);
   brush.color = D2D1_COLOR_F{color[0], color[1], color[2], color[3]};
-  brush.hdr = ReadI32(element, "hdr", 0) != 0;
+  brush.hdr = ReadInt(element, "hdr", 0) != 0;
   brush.startPoint = defaults.startPoint;
   ReadPoint(element, "startPoint", brush.startPoint);
   brush.endPoint = defaults.endPoint;
@@ -882,10 +829,10 @@ void BrushLoadXml(BRUSH& brush, XMLElement& element) {
   ReadFloats(element, "transform", transform, 6);
   brush.transform = D2D1_MATRIX_3X2_F{transform[0], transform[1], transform[2],
                                       transform[3], transform[4], transform[5]};
-  brush.gamma = ReadI32(element, "gamma", defaults.gamma);
-  brush.extendMode = ReadI32(element, "extendMode", defaults.extendMode);
+  brush.gamma = ReadInt(element, "gamma", defaults.gamma);
+  brush.extendMode = ReadInt(element, "extendMode", defaults.extendMode);
   brush.rotation = ReadFloat(element, "rotation", defaults.rotation);
-  brush.translate = ReadI32(element, "translate", defaults.translate ? 1 : 0) != 0;
+  brush.translate = ReadInt(element, "translate", defaults.translate ? 1 : 0) != 0;
   brush.center = defaults.center;
   ReadPoint(element, "center", brush.center);
   brush.originOffset = defaults.originOffset;
@@ -893,9 +840,9 @@ void BrushLoadXml(BRUSH& brush, XMLElement& element) {
   brush.radiusX = ReadFloat(element, "radiusX", defaults.radiusX);
   brush.radiusY = ReadFloat(element, "radiusY", defaults.radiusY);
   brush.imageFile = ReadText(element, "imageFile", defaults.imageFile);
-  brush.extendX = ReadI32(element, "extendX", defaults.extendX);
-  brush.extendY = ReadI32(element, "extendY", defaults.extendY);
-  brush.interpolation = ReadI32(element, "interpolation", defaults.interpolation);
+  brush.extendX = ReadInt(element, "extendX", defaults.extendX);
+  brush.extendY = ReadInt(element, "extendY", defaults.extendY);
+  brush.interpolation = ReadInt(element, "interpolation", defaults.interpolation);
   float crop[4] = {defaults.crop.left, defaults.crop.top, defaults.crop.right, defaults.crop.bottom};
   ReadFloats(element, "crop", crop, 4);
   brush.crop = D2D1_RECT_F{crop[0], crop[1], crop[2], crop[3]};
@@ -973,7 +920,7 @@ void TrackLoadXml(TRACK& track, const std::shared_ptr<TRACK>&, AE* scene,
 }
 
 void DirectorOptionsSaveXml(const AE_DIRECTOR& director, XMLElement& element) {
-  WriteI32(element, "value", director.value);
+  WriteInt(element, "value", director.value);
   for (const auto& [name, value] : director.options) {
     XMLElement* option = element.AddElement("o");
     option->FindVariable("n", true)->SetValue(name.c_str());
@@ -982,7 +929,7 @@ void DirectorOptionsSaveXml(const AE_DIRECTOR& director, XMLElement& element) {
 }
 
 void DirectorOptionsLoadXml(AE_DIRECTOR& director, XMLElement& element) {
-  director.value = ReadI32(element, "value", 0);
+  director.value = ReadInt(element, "value", 0);
   director.options.clear();
   for (const auto& option : ChildrenNamed(element, "o")) {
     const auto name = option->GetVariable("n");
@@ -995,8 +942,8 @@ void DirectorOptionsLoadXml(AE_DIRECTOR& director, XMLElement& element) {
 
 void MiniMarkerXml(MINIMARKER& marker, XMLElement& element, bool load) {
   if (load) {
-    marker.kind = ReadI32(element, "kind", 0);
-    marker.flag = static_cast<uint8_t>(ReadI32(element, "flag", 0));
+    marker.kind = ReadInt(element, "kind", 0);
+    marker.flag = static_cast<uint8_t>(ReadInt(element, "flag", 0));
     marker.text = ReadText(element, "text", std::wstring());
     marker.value1 = ReadU64(element, "value1", 0);
     marker.value2 = ReadU64(element, "value2", 0);
@@ -1006,8 +953,8 @@ void MiniMarkerXml(MINIMARKER& marker, XMLElement& element, bool load) {
     return;
   }
   element.SetElementName("mm");
-  WriteI32(element, "kind", marker.kind);
-  WriteI32(element, "flag", marker.flag);
+  WriteInt(element, "kind", marker.kind);
+  WriteInt(element, "flag", marker.flag);
   WriteText(element, "text", marker.text);
   WriteU64(element, "value1", marker.value1);
   WriteU64(element, "value2", marker.value2);

@@ -24,6 +24,7 @@
 #include "text/GuidText.h"
 #include "text/Utf8Text.h"
 #include "xml3/XML3.h"
+#include "xml3/XmlAttributes.h"
 
 namespace element_values {
 
@@ -33,72 +34,22 @@ inline bool SameGuid(const GUID& a, const GUID& b) noexcept {
 
 inline bool IsNullGuid(const GUID& g) noexcept { return SameGuid(g, GUID{}); }
 
-inline bool Has(const XML3::XMLElement& element, const char* name) {
-  return element.GetVariable(name) != nullptr;
-}
-
-inline int32_t ReadInt(const XML3::XMLElement& element, const char* name, int32_t def) {
-  const auto variable = element.GetVariable(name);
-  return variable ? variable->GetValueInt(def) : def;
-}
-
-inline int64_t ReadI64(const XML3::XMLElement& element, const char* name, int64_t def) {
-  const auto variable = element.GetVariable(name);
-  if (!variable) return def;
-  const char* text = variable->GetValue().c_str();
-  char* end = nullptr;
-  const long long value = std::strtoll(text, &end, 0);
-  return end == text ? def : static_cast<int64_t>(value);
-}
-
-inline uint64_t ReadU64(const XML3::XMLElement& element, const char* name, uint64_t def) {
-  const auto variable = element.GetVariable(name);
-  return variable ? variable->GetValueU64(def) : def;
-}
-
-inline float ReadFloat(const XML3::XMLElement& element, const char* name, float def) {
-  const auto variable = element.GetVariable(name);
-  return variable ? variable->GetValueFloat(def) : def;
-}
-
-inline std::wstring ReadText(const XML3::XMLElement& element, const char* name) {
-  const auto variable = element.GetVariable(name);
-  return variable ? WideFromUtf8(variable->GetValue()) : std::wstring();
-}
-
-// The null GUID when the attribute is missing or does not hold a GUID.
-inline GUID ReadGuid(const XML3::XMLElement& element, const char* name) {
-  const auto variable = element.GetVariable(name);
-  return variable ? GuidFromXmlText(variable->GetValue()) : GUID{};
-}
-
-inline void WriteInt(XML3::XMLElement& element, const char* name, int32_t value) {
-  element.FindVariable(name, true)->SetValueInt(value);
-}
-
-inline void WriteUInt(XML3::XMLElement& element, const char* name, uint32_t value) {
-  element.FindVariable(name, true)->SetValueUInt(value);
-}
-
-inline void WriteI64(XML3::XMLElement& element, const char* name, int64_t value) {
-  element.FindVariable(name, true)->SetFormattedValue("%lli", static_cast<long long>(value));
-}
-
-inline void WriteU64(XML3::XMLElement& element, const char* name, uint64_t value) {
-  element.FindVariable(name, true)->SetValueU64(value);
-}
-
-inline void WriteFloat(XML3::XMLElement& element, const char* name, float value) {
-  element.FindVariable(name, true)->SetValueFloat(value);
-}
-
-inline void WriteText(XML3::XMLElement& element, const char* name, const std::wstring& value) {
-  element.FindVariable(name, true)->SetWideString(value);
-}
-
-inline void WriteGuid(XML3::XMLElement& element, const char* name, const GUID& value) {
-  element.FindVariable(name, true)->SetValue(GuidToXmlText(value).c_str());
-}
+// The typed attribute readers and writers of the XML library, under the names this library's
+// element code uses.
+using xml_attributes::Has;
+using xml_attributes::ReadFloat;
+using xml_attributes::ReadGuid;
+using xml_attributes::ReadI64;
+using xml_attributes::ReadInt;
+using xml_attributes::ReadText;
+using xml_attributes::ReadU64;
+using xml_attributes::WriteFloat;
+using xml_attributes::WriteGuid;
+using xml_attributes::WriteI64;
+using xml_attributes::WriteInt;
+using xml_attributes::WriteText;
+using xml_attributes::WriteU64;
+using xml_attributes::WriteUInt;
 
 // The children of the child `name` of `element`, in order; none when that child is missing.
 inline std::vector<std::shared_ptr<XML3::XMLElement>> ChildrenOf(XML3::XMLElement& element,

@@ -1,12 +1,13 @@
 #include "devices/MIDIDMXMAP.h"
 
 #include "text/Utf8Text.h"
+#include "xml3/XmlAttributes.h"
 
 namespace {
 
+// A missing or unparsable value reads as 0.
 int32_t ReadInt(XML3::XMLElement& element, const char* name) {
-  auto item = element.GetVariable(name);
-  return item ? item->GetValueInt(0) : 0;
+  return xml_attributes::ReadInt(element, name, 0);
 }
 
 const char* const kMappingKeys[] = {"mc", "n", "t", "t1", "t1l", "ch", "u"};

@@ -1,10 +1,12 @@
 #include "devices/Mappings.h"
 
+#include "xml3/XmlAttributes.h"
+
 namespace {
 
+// A missing or unparsable value reads as 0.
 int32_t ReadInt(XML3::XMLElement& element, const char* name) {
-  auto item = element.GetVariable(name);
-  return item ? item->GetValueInt(0) : 0;
+  return xml_attributes::ReadInt(element, name, 0);
 }
 
 void ReadTargets(std::vector<AutomationTarget>& targets, XML3::XMLElement& element) {
