@@ -376,6 +376,21 @@ class AE {
   // there is none). Exceptions of the readers of tracks, parts and effects pass to the caller.
   void LoadXml(AE* owner, std::wstring projectFolder, XML3::XMLElement& element);
 
+  // ---- Making effects from their elements ----
+  // A source of effects: makes the effect that `element` (a deep copy the provider may change)
+  // describes for `project`, with the project's sample rate and timeline window; empty when it
+  // does not know the element's kind.
+  using EffectProvider = std::function<std::shared_ptr<EFFX>(AE* project, XML3::XMLElement& element,
+                                                             uint32_t sampleRate, HWND timelineWindow)>;
+  // The scene's providers, asked in order by CreateEffectFromXml. Main thread.
+  std::vector<EffectProvider> effectProviders;
+  // The effect that `element` describes: each provider is asked in turn with a deep copy of
+  // `element`, and the effect factory (CreateEffectById, by the element's "n") when none answers or
+  // the scene has none; the first effect made wins. Empty, with no message, when nobody knows the
+  // element. The element's common effect attributes are read by the caller (EFFX::LoadXml), not
+  // here. Defined by the effect framework (audio_effects), which sits above the model. Main thread.
+  std::shared_ptr<EFFX> CreateEffectFromXml(const XML3::XMLElement& element);
+
   // ---- Scene operations (defined by the model) ----
   // The first part, in track order and each track's part order, whose GUID is `g`; empty when
   // none. Main thread.

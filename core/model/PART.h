@@ -39,6 +39,9 @@ class EFFX;
 class PART;
 class TRANSITION;
 class VISUALIZATIONVIDEODATA;
+namespace XML3 {
+class XMLElement;
+}
 
 // The all-ones 64-bit word: a cached length or position that is not computed.
 inline constexpr uint64_t kUnsetLength = ~0ull;
@@ -122,6 +125,16 @@ class PART final {
   ~PART();
 
   static int LiveCount() noexcept { return LiveCounter<PART>::Count(); }
+
+  // ---- The part's element in the project document ----
+  // Defined by the project files library (core_projectfiles). Main thread; the part is held still.
+  // SaveXml writes the part into the given empty element. LoadXml fills this freshly constructed
+  // part from `element`: `self` owns it (effects, transitions and payloads get it as owner),
+  // `project` is the scene it belongs to (may be null for a detached part; then takes are not
+  // read), `projectFolder` the folder of the project file for media paths.
+  void SaveXml(XML3::XMLElement& element);
+  void LoadXml(const std::shared_ptr<PART>& self, AE* project, std::wstring projectFolder,
+               XML3::XMLElement& element);
 
   // ---- Owners ----
   // The owner scene; when the weak reference is empty, RelinkProjectOwners runs (on the main

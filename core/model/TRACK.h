@@ -32,6 +32,9 @@ class AE;
 class EFFX;
 class PAN;
 class PART;
+namespace XML3 {
+class XMLElement;
+}
 
 // A mixer strip: a track's strip in the mixer, and the record of the scene's two master strips.
 // Saved as the "live" element ("fader" and "gain" when they differ from their defaults by 0.001 or
@@ -43,6 +46,15 @@ struct MixerStrip {
   std::any mixerState;
   // The strip's effect list, in processing order.
   std::vector<std::shared_ptr<EFFX>> effects;
+
+  // ---- The strip's element in the project document ----
+  // Defined by the project files library (core_projectfiles). Main thread.
+  // Writes "fader" and "gain" when they differ from 1.0 and 0.0 by 0.001 or more and the
+  // "effects" child when the chain is not empty; true when anything was written.
+  bool SaveXml(XML3::XMLElement& element) const;
+  // Replaces the fader, the gain and the whole chain from `element`; the effects are made through
+  // `scene` (AE::CreateEffectFromXml), and a child that makes no effect is skipped.
+  void LoadXml(AE* scene, XML3::XMLElement& element);
 };
 
 // The state of a track's lane in one timeline; one per timeline of the scene, indexed like the
@@ -78,6 +90,17 @@ class TRACK {
   ~TRACK();
 
   static int LiveCount() noexcept { return LiveCounter<TRACK>::Count(); }
+
+  // ---- The track's element in the project document ----
+  // Defined by the project files library (core_projectfiles). Main thread; the track is held
+  // still. SaveXml writes the track into `element`, which the caller made and named. LoadXml fills
+  // this track (fresh, or an existing one for undo) from `element`: `self` is the shared pointer
+  // that owns it, `project` the scene it belongs to (its sample rate and effect providers are
+  // used; may be null), `projectFolder` the folder of the project file for media paths. The
+  // linked-track references ("mat", "subt", "speedtracks") are resolved by the scene reader.
+  void SaveXml(XML3::XMLElement& element);
+  void LoadXml(const std::shared_ptr<TRACK>& self, AE* project, std::wstring projectFolder,
+               XML3::XMLElement& element);
 
   // Appends `part`, sets its owner track to `self` (the shared pointer of this track), and sorts
   // the parts unless noSort. A null part is ignored. Main thread.

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "ElementValues.h"
-#include "effects/EffectFactory.h"
 #include "model/AE.h"
 #include "model/MARKER.h"
 #include "model/ModelXml.h"
@@ -71,10 +70,7 @@ void ReadGuidChildren(const XMLElement& list, std::vector<GUID>& out) {
 // or the element describes no transition. An effect that is not a transition is let go.
 std::shared_ptr<TRANSITION> MakeTransition(AE* project, const XMLElement& element) {
   if (!project) return nullptr;
-  XMLElement copy = XMLElement::DeepCopyConstruct(element);
-  const auto effect = CreateEffectById(project, nullptr, static_cast<int32_t>(project->GetSampleRate()),
-                                       copy, true, {}, nullptr, nullptr, 0);
-  return std::dynamic_pointer_cast<TRANSITION>(effect);
+  return std::dynamic_pointer_cast<TRANSITION>(project->CreateEffectFromXml(element));
 }
 
 }  // namespace
