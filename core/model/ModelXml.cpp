@@ -78,13 +78,13 @@ void ReadFloats(const XMLElement& element, const char* name, float* values, size
   }
   const char* p = v->GetValue().c_str();
   for (size_t i = 0; i < count && *p; ++i) {
-    char* end = nullptr;
-    const float value = std::strtof(p, &end);
-    if (end == p) {
+    double value = 0;
+    size_t consumed = 0;
+    if (!ScanNumberC(p, value, &consumed)) {
       return;
     }
-    values[i] = value;
-    p = end;
+    values[i] = static_cast<float>(value);
+    p += consumed;
     if (*p == ',') {
       ++p;
     }

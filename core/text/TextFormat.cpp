@@ -8,10 +8,22 @@
 //
 // Both first format into an 8192-unit stack buffer, so a common short text costs one pass and one
 // allocation; longer texts are measured and formatted again into their exact size.
+//
+// Narrow texts are the program's data forms (document attributes, ids), so their numbers never
+// follow the process's C locale: a plug-in or a host that calls setlocale would otherwise make
+// "%f" write "0,5" into a project file. While the locale's decimal point is ".", formatting takes
+// the one-call path; otherwise each conversion is formatted on its own and a floating conversion
+// gets "." for the locale's decimal point. Scanning (ScanNumberC) reads "." whatever the locale.
 #include "text/TextFormat.h"
 
+#include <cctype>
+#include <charconv>
+#include <clocale>
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 
@@ -19,7 +31,119 @@ namespace {
 
 constexpr int kStackUnits = 8192;
 
+// The locale's decimal point, or "." when the runtime gives none.
+std::string LocaleDecimalPoint() {
+  const lconv* conventions = std::localeconv();
+  return conventions && conventions->decimal_point && *conventions->decimal_point
+             ? std::string(conventions->decimal_point)
+             : std::string(".");
+}
+
+// One conversion formatted on its own with C99 printf.
+template <typename Value>
+std::string FormatOne(const std::string& spec, Value value) {
+  char buffer[512];
+  const int length = __mingw_snprintf(buffer, sizeof buffer, spec.c_str(), value);
+  if (length < 0) return {};
+  if (static_cast<size_t>(length) < sizeof buffer) return std::string(buffer, static_cast<size_t>(length));
+  std::string result(static_cast<size_t>(length), '\0');
+  __mingw_snprintf(result.data(), result.size() + 1, spec.c_str(), value);
+  return result;
+}
+
+// The whole format, conversion by conversion, with "." in floating conversions. `ok` turns false
+// on a conversion it does not know (the caller then gives an empty result, as a rejected format
+// does).
+std::string FormatWithCPoint(const char* format, va_list args, const std::string& localePoint, bool& ok) {
+  std::string out;
+  const char* p = format;
+  ok = true;
+  while (*p) {
+    if (*p != '%') {
+      out.push_back(*p++);
+      continue;
+    }
+    if (p[1] == '%') {
+      out.push_back('%');
+      p += 2;
+      continue;
+    }
+    // %[flags][width][.precision][length]conversion; '*' takes an int argument.
+    std::string spec = "%";
+    ++p;
+    while (*p && std::strchr("-+ #0'", *p)) spec.push_back(*p++);
+    auto takeCount = [&]() {
+      if (*p == '*') {
+        spec += std::to_string(va_arg(args, int));
+        ++p;
+      } else {
+        while (std::isdigit(static_cast<unsigned char>(*p))) spec.push_back(*p++);
+      }
+    };
+    takeCount();
+    if (*p == '.') {
+      spec.push_back(*p++);
+      takeCount();
+    }
+    std::string length;
+    while (*p && std::strchr("hlLqjzt", *p)) length.push_back(*p++);
+    const char conversion = *p;
+    if (!conversion) {
+      ok = false;
+      return {};
+    }
+    ++p;
+    spec += length;
+    spec.push_back(conversion);
+    switch (conversion) {
+      case 'd': case 'i':
+        if (length == "ll" || length == "q") out += FormatOne(spec, va_arg(args, long long));
+        else if (length == "l") out += FormatOne(spec, va_arg(args, long));
+        else if (length == "z" || length == "t") out += FormatOne(spec, va_arg(args, ptrdiff_t));
+        else if (length == "j") out += FormatOne(spec, va_arg(args, intmax_t));
+        else out += FormatOne(spec, va_arg(args, int));
+        break;
+      case 'u': case 'o': case 'x': case 'X':
+        if (length == "ll" || length == "q") out += FormatOne(spec, va_arg(args, unsigned long long));
+        else if (length == "l") out += FormatOne(spec, va_arg(args, unsigned long));
+        else if (length == "z" || length == "t") out += FormatOne(spec, va_arg(args, size_t));
+        else if (length == "j") out += FormatOne(spec, va_arg(args, uintmax_t));
+        else out += FormatOne(spec, va_arg(args, unsigned));
+        break;
+      case 'c':
+        out += FormatOne(spec, va_arg(args, int));
+        break;
+      case 's':
+        out += FormatOne(spec, va_arg(args, const char*));
+        break;
+      case 'p':
+        out += FormatOne(spec, va_arg(args, void*));
+        break;
+      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
+        std::string piece = length == "L" ? FormatOne(spec, va_arg(args, long double))
+                                          : FormatOne(spec, va_arg(args, double));
+        if (const size_t at = piece.find(localePoint); at != std::string::npos) {
+          piece.replace(at, localePoint.size(), ".");
+        }
+        out += piece;
+        break;
+      }
+      default:
+        ok = false;
+        return {};
+    }
+  }
+  return out;
+}
+
 std::string VFormatString(const char* format, va_list args) {
+  if (const std::string point = LocaleDecimalPoint(); point != ".") {
+    bool ok = true;
+    std::string result = FormatWithCPoint(format, args, point, ok);
+    if (!ok) return {};
+    result.resize(std::strlen(result.c_str()));
+    return result;
+  }
   char stackBuffer[kStackUnits];
   va_list again;
   va_copy(again, args);
@@ -110,4 +234,22 @@ int SwprintfMax1000(wchar_t* buffer, const wchar_t* format, ...) {
   }
   buffer[length] = 0;
   return length;
+}
+
+bool ScanNumberC(const char* text, double& value, size_t* consumed) {
+  if (!text) return false;
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  // from_chars takes no leading '+'; "%f" does.
+  if (*p == '+' && p[1] != '-' && p[1] != '+') ++p;
+  const char* end = p + std::strlen(p);
+  auto [stop, error] = std::from_chars(p, end, value, std::chars_format::general);
+  if (error == std::errc::invalid_argument) return false;
+  if (error == std::errc::result_out_of_range) {
+    // Like "%f": the magnitude saturates, keeping the sign.
+    const bool negative = *p == '-';
+    value = negative ? -HUGE_VAL : HUGE_VAL;
+  }
+  if (consumed) *consumed = static_cast<size_t>(stop - text);
+  return true;
 }

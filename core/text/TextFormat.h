@@ -15,6 +15,7 @@
 //
 // Threads: any thread; nothing is shared.
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 
 #if defined(__MINGW32__)
@@ -27,7 +28,8 @@
 #define ORBELLE_PRINTF_FORMAT(formatIndex, firstArg)
 #endif
 
-// Any length; texts below 8192 bytes are formatted once.
+// Any length; texts below 8192 bytes are formatted once. Floating conversions always write "."
+// as the decimal point, whatever the process's C locale.
 std::string FormatString(const char* format, ...) ORBELLE_PRINTF_FORMAT(1, 2);
 // The same for the arguments of a caller's own variadic function.
 std::string FormatStringV(const char* format, va_list args) ORBELLE_PRINTF_FORMAT(1, 0);
@@ -39,3 +41,8 @@ std::wstring FormatWide(const wchar_t* format, ...);
 // written (the zero excluded), or -1 when formatting fails or the text would not fit in 999
 // characters plus its zero; buffer then holds an empty string.
 int SwprintfMax1000(wchar_t* buffer, const wchar_t* format, ...);
+
+// Reads a decimal or exponent number at the start of `text` the way "%f" of scanf does (leading
+// white space and sign allowed, "inf" and "nan" too), always with "." as the decimal point. False
+// when no number starts there; `consumed` (may be null) receives the characters read.
+bool ScanNumberC(const char* text, double& value, size_t* consumed = nullptr);

@@ -149,9 +149,10 @@ int32_t XMLVariable::GetValueInt(int32_t def) const {
   return __mingw_sscanf(value_.c_str(), "%i", &v) == 1 ? static_cast<int32_t>(v) : def;
 }
 
+// Read with "." as the decimal point whatever the C locale, as the value was written.
 float XMLVariable::GetValueFloat(float def) const {
-  float v = 0;
-  return __mingw_sscanf(value_.c_str(), "%f", &v) == 1 ? v : def;
+  double v = 0;
+  return ScanNumberC(value_.c_str(), v) ? static_cast<float>(v) : def;
 }
 
 uint64_t XMLVariable::GetValueU64(uint64_t def) const {

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <clocale>
 #include <memory>
+#include <string>
 
 using namespace XML3;
 using xmltest::Dump;
@@ -293,4 +295,30 @@ TEST(Xml3Element, ClearKeepsIdentity) {
   EXPECT_EQ(Dump(e), "e");
   EXPECT_EQ(e.GetId(), id);
   EXPECT_EQ(e.GetUserPointer(), nullptr);
+}
+
+// A user whose locale writes decimal commas must still get "0.500000" in a document, and a
+// document written anywhere must read back the same numbers.
+TEST(Xml3Element, NumberFormsIgnoreTheUserLocale) {
+  struct Restore {
+    std::string previous;
+    ~Restore() { setlocale(LC_ALL, previous.c_str()); }
+  } restore{setlocale(LC_ALL, nullptr)};
+  ASSERT_NE(setlocale(LC_ALL, "German_Germany.1252"), nullptr);
+  ASSERT_EQ(std::string(localeconv()->decimal_point), ",");
+  XMLVariable v;
+  v.SetValueFloat(0.5f);
+  EXPECT_EQ(v.GetValue(), "0.500000");
+  v.SetValue("2.250000");
+  EXPECT_FLOAT_EQ(v.GetValueFloat(9), 2.25f);
+  v.SetValueU64(18446744073709551615ull);
+  EXPECT_EQ(v.GetValue(), "18446744073709551615");
+  v.SetFormattedValue("%s %.2f|%5.1f|%e|%i|%llu", "x", 1.25, -2.5, 1500.0, -3, 7ull);
+  EXPECT_EQ(v.GetValue(), "x 1.25| -2.5|1.500000e+03|-3|7");
+  v.SetValue("  +3.5e1junk");
+  EXPECT_FLOAT_EQ(v.GetValueFloat(9), 35.0f);
+  v.SetValue("1,5");
+  EXPECT_FLOAT_EQ(v.GetValueFloat(9), 1.0f);
+  v.SetValue("abc");
+  EXPECT_FLOAT_EQ(v.GetValueFloat(9), 9.0f);
 }

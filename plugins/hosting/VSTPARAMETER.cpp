@@ -1,7 +1,6 @@
 #include "hosting/VSTPARAMETER.h"
 
-#include <cstdlib>
-
+#include "text/TextFormat.h"
 #include "text/Utf8Text.h"
 
 namespace hostralib {
@@ -14,9 +13,8 @@ double ReadDouble(XML3::XMLElement& element, const char* name) {
     return 0;
   }
   const std::string& text = item->GetValue();
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() ? 0 : value;
+  double value = 0;
+  return ScanNumberC(text.c_str(), value) ? value : 0;
 }
 
 }  // namespace
