@@ -6,6 +6,8 @@ set -eu
 
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
+# Third-party libraries cross-built from Debian sources into the cache (does nothing once built).
+"$ORBELLE_ROOT/scripts/deps.sh"
 mkdir -p "$CCACHE_DIR"
 if [ ! -f "$ORBELLE_BUILD_DIR/build.ninja" ] || [ $# -gt 0 ] || [ -n "${CI:-}" ]; then
   cmake -S "$ORBELLE_ROOT" -B "$ORBELLE_BUILD_DIR" -G Ninja \

@@ -9,6 +9,7 @@ packages=(
   mingw-w64 gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
   googletest libz-mingw-w64-dev
   wine wine64 xvfb xauth
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good xz-utils
 )
 
 missing=()

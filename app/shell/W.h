@@ -54,6 +54,8 @@
 
 class AE;
 class PART;
+class TRACK;
+struct RECORDINGTAKE;
 struct LINK;
 struct LINKDEVICE;
 struct MixerStrip;
@@ -65,6 +67,9 @@ struct VV;
 struct CommandMapEntry;
 class MackieControl;
 class AudioStreamBuffer;
+struct SampleAccumulator;
+struct SampleAccumulator64;
+class MidiOutputPort;
 
 // One bay of the application object: a labelled collection of parts kept beside the timeline.
 struct BAY {
@@ -220,6 +225,76 @@ class W {
   // Prepares the routing of this object and then of every plug-in instance of its list. Defined
   // by the audio engine library. Main thread.
   void PrepareRouting();
+  // Sizes `track`'s engine channel records to the block length (TRACK::BufferOp 8): the device
+  // buffer size times the current scene's playing modifier (when it differs from 1 by 0.001 or
+  // more). Unless `direct`, inside the current scene's exclusive link lock. Serialised against
+  // other reallocations by a process-wide mutex of its own (not the engine mutex). Allocates: not
+  // in the audio callback. Defined by the audio engine library.
+  void ReallocTrackBuffers(std::shared_ptr<TRACK> track, bool direct);
+
+  // --- MIDI part render and hosted plug-ins (audio/engine/MidiRender.h, PluginProcessing.h;
+  // defined by the audio engine library) ---
+  // Plays channel `channel` of MIDI part `part` of `track` for the block [blockStart, blockStart +
+  // length): to `port` when one is given, else through the part's or track's plug-in instrument into
+  // `accumulator` or the track channel's FIFO. Answers the number of events handed on. The thread of
+  // the caller (the mix or an offline render).
+  uint64_t RenderMidiPart(bool applyLiveGain, std::shared_ptr<TRACK> track, std::shared_ptr<PART> part,
+                          uint64_t channel, uint64_t blockStart, uint64_t length,
+                          SampleAccumulator* accumulator, std::shared_ptr<MidiOutputPort> port, int mode);
+  // Set by the play start while instruments receive their events through the engine's per-track
+  // MIDI dispatch instead of the MIDI part render.
+  uint8_t liveMidiDispatch = 0;
+  // The transport that hosted plug-ins are told of, written by the engine before it runs a
+  // buffer's plug-ins: the play position in samples, the tempo (BPM) and time signature there.
+  uint64_t playPosition = 0;
+  double transportTempo = 120.0;
+  int32_t transportBeatsPerBar = 4;
+  int32_t transportBeatUnit = 4;
+
+  // --- Record writer (audio/engine/RecordWriter.h; defined by the audio engine library) ---
+  // Stops a writer that still runs, makes and resets the wake and stop events and starts the
+  // writer thread. Main thread, before the transport starts.
+  void StartRecordWriter();
+  // Sets the stop event and waits in steps of 100 ms until no writer thread runs. Main thread.
+  void StopRecordWriter();
+  // The writer thread's body; returns the wait result that ended it.
+  int RecordWriterThread();
+  // Drains up to 40960 bytes of channel `channel` of `track` into the track's take. Writer thread
+  // and track render jobs; never waits for a lock.
+  void WriteRecordedChannel(std::shared_ptr<TRACK> track, uint64_t channel);
+  // The take of the track's recording state; empty when the track records nothing. Any thread.
+  std::shared_ptr<RECORDINGTAKE> CreateRecordingPart(uint32_t sampleRate, const std::shared_ptr<TRACK>& track,
+                                                     int flag);
+  // The writer's wake event (auto-reset; set after each buffer's mix while recording) and stop
+  // event (manual-reset; set by the stop of the transport), the number of writer threads running,
+  // and the lock of every take's peak lists.
+  HandleHolder recordWriterWake;
+  HandleHolder recordWriterStop;
+  std::atomic<uint64_t> runningRecordWriters{0};
+  SRWLOCK recordingLock = SRWLOCK_INIT;
+
+  // --- Part render (audio/engine/PartRender.h; defined by the audio engine library) ---
+  // Renders the block [position, position + count) of `track`'s parts and hands it to the
+  // track's channel FIFOs. The track's render job thread.
+  void RenderTrackParts(std::shared_ptr<TRACK> track, uint64_t position, uint64_t count);
+  // True when the current scene has a link whose source is `track` at channel `port` (-1 = any
+  // channel); reads the links under their shared lock. Any thread.
+  bool TrackHasLink(const std::shared_ptr<TRACK>& track, int32_t port);
+  // The one entry of a track's part render for a block (audio/engine/OfflineRender.h): without
+  // output buffers exactly RenderTrackParts; with `doubleOut` (taken first) or `floatOut`, the
+  // track (or only `onlyPart`, also where `partList`, aligned with the track's parts, names it) is
+  // rendered into that caller buffer as a mix-down of its channels and parts. With `offline` set
+  // the track renders even without a routing link. Exceptions reach the caller. The caller's
+  // thread; holds the track's render mutex.
+  void RenderTrackBlock(std::shared_ptr<TRACK> track, uint64_t position, uint64_t count,
+                        SampleAccumulator* floatOut, bool offline, std::shared_ptr<PART> onlyPart, int mode,
+                        std::shared_ptr<std::vector<std::shared_ptr<PART>>> partList,
+                        SampleAccumulator64* doubleOut);
+  // Set while the transport plays backwards, while a project is rendered offline, and while effects
+  // are applied to a part outside playback. Written on the main thread, read by the engine.
+  std::atomic<bool> reversePlay{false};
+  std::atomic<bool> offlineRender{false};
+  std::atomic<bool> offlineApply{false};
 
   // --- The containers that the project document stores at its root (main thread) ---
   // The application's After-Effects-style and OpenFX plug-ins (stored, never read back).

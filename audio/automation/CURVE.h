@@ -1,12 +1,17 @@
 #pragma once
 // CURVE::CURVE: a parameter curve, a list of points (position in samples from the part start,
-// value). The automation-curve payload CURVEDATA and the DMX payload are curves. Only the points and
-// their end time are here yet; evaluation, targets and editing come with the automation subsystem.
+// value). The automation-curve payload CURVEDATA and the DMX payload are curves, and every effect
+// keeps one as its time curve. Only the points, their end time and their element form are here
+// yet; evaluation, targets and editing come with the automation subsystem.
 //
 // Threads: user-interface thread; the engine reads the points while the curve is held still.
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace XML3 {
+class XMLElement;
+}
 
 namespace CURVE {
 
@@ -25,6 +30,14 @@ class CURVE {
   // The largest time among the points (signed comparison); 0 when there is none.
   static int64_t GetEndTime(const CURVE& curve);
 };
+
+// The curve's element form: a child "points" (found or made, its old children removed) with one
+// child "p" per point in list order: "t" (samples, "%lli") and "v" ("%f"). LoadXml empties the
+// list, then takes the children of "points" in order whatever their names; a missing or unreadable
+// "t" or "v" reads as 0 (a value that is not a finite number too). Without "points" the curve has
+// no points.
+void SaveXml(const CURVE& curve, XML3::XMLElement& element);
+void LoadXml(CURVE& curve, XML3::XMLElement& element);
 
 }  // namespace CURVE
 

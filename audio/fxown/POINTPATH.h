@@ -21,6 +21,17 @@ class POINTPATH {
 
   // A part writes "outpan" only when its path is not empty.
   bool empty() const noexcept { return points.empty(); }
+  // As an output pan each point is one channel: `x` its level (1.0 = unity), `y` a second value.
+  // Neutral (the pan changes nothing): every point at level 1 and second value 0, within 0.001;
+  // an empty path is neutral. Any thread.
+  bool IsNeutral() const noexcept {
+    for (const Point& point : points) {
+      if (point.x < 0.999f || point.x > 1.001f || point.y < -0.001f || point.y > 0.001f) {
+        return false;
+      }
+    }
+    return true;
+  }
 
   std::vector<Point> points;
 };

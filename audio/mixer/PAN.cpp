@@ -1,5 +1,7 @@
 #include "mixer/PAN.h"
 
+#include <cmath>
+
 namespace {
 
 void SavePoints(const std::vector<D2D1_POINT_2F>& points, const char* name,
@@ -43,3 +45,24 @@ void PAN::LoadXml(XML3::XMLElement& element) {
   points = LoadPoints(element, "pt");
   listeners = LoadPoints(element, "l");
 }
+
+bool PAN::IsChanged() const noexcept {
+  return !(std::fabs(law - 2.0f) < 0.001f) || !points.empty() || !listeners.empty();
+}
+
+void PAN::AddListener(const std::shared_ptr<POCB>& listener) {
+  if (listener) panListeners.push_back(listener);
+}
+
+void PAN::NotifyLevels() {
+  levels = points;
+  // A copy: a listener may add listeners while it is told.
+  const auto listenersNow = panListeners;
+  for (const auto& listener : listenersNow) {
+    if (listener) listener->LevelsChanged(*this);
+  }
+}
+
+std::shared_ptr<PAN> MakePan() { return std::make_shared<PAN>(); }
+
+void POCB::LevelsChanged(const PAN&) { ++announcements; }

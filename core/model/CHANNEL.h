@@ -13,13 +13,19 @@
 // slot stays alive while the caller holds it.
 #include <windows.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "model/AUDIODATA.h"
 #include "model/LiveCount.h"
 #include "model/PayloadTypes.h"
 
+class AE;
 class PART;
+namespace XML3 {
+class XMLElement;
+}
 
 class CHANNEL {
  public:
@@ -59,6 +65,20 @@ class CHANNEL {
   std::shared_ptr<HLSLVISUALIZATION> hv;   // "hv"
   std::weak_ptr<PART> owner;               // the part whose record this is
   GUID g{};                                // "g"
+  // The elements of payload kinds whose classes have no complete element form of their own yet, by
+  // key ("curve", "dmx", "pdf" ...), kept as read so that saving writes them back; what the payload
+  // objects hold themselves (curve points, lengths) is written over the kept copy.
+  std::map<std::string, std::shared_ptr<XML3::XMLElement>> keptPayloadElements;
+
+  // ---- The record's element in the project document ("m" of the part's "channels") ----
+  // Defined by the project files library (core_projectfiles). Main thread; the part is held still.
+  // SaveXml writes the record into the given empty element; `part` is the owning part (may be
+  // null). LoadXml replaces every payload slot whose key child is present, and the audio, from
+  // `element`; `part` is the owning part's shared pointer, `project` its scene (may be null),
+  // `projectFolder` the folder of the project file against which the raw audio file is found.
+  void SaveXml(XML3::XMLElement& element, PART* part);
+  void LoadXml(const std::shared_ptr<PART>& part, AE* project, const std::wstring& projectFolder,
+               XML3::XMLElement& element);
 
   [[no_unique_address]] LiveCounter<CHANNEL> liveCounter_;
 };

@@ -7,9 +7,10 @@
 //   replace the mask while a block runs.
 // - XML: the base members go to the effect's own element under their keys; the parameter values
 //   go to the element the caller passes (kinds use a child "p"), one child "v" per parameter.
-//   Child records whose own XML belongs to other subsystems (the time curve "ctime", the bitmap
-//   mask "bmask", the contents of "gmask" and "freqmask") are not read or written here yet; the
-//   members stay as they are on loading.
+//   Child records that belong to other subsystems write and read themselves: the time curve
+//   ("ctime", CURVE), the bitmap mask ("bmask", BITMAPMASK), the geometry mask ("gmask",
+//   GeometryHolder) and the frequency mask ("freqmask", COMP). The readers never add anything to
+//   the element they read: a missing child reads as an empty one.
 // - The common parameters' callbacks capture nothing: they reach the effect through the pointer
 //   passed at each call, so a copied list (Clone) works on the copy.
 // - LoadAutomationXml calls setters that may rebuild the parameter list, so it never keeps a
@@ -39,7 +40,9 @@
 #include "text/TextFormat.h"
 #include "text/Utf8Text.h"
 #include "transitions/TRANSITION.h"
+#include "videngine/BITMAPMASK.h"
 #include "xml3/XML3.h"
+#include "xml3/XmlAttributes.h"
 
 namespace {
 
@@ -453,11 +456,7 @@ HRESULT EFFX::RandomizeWith(std::mt19937& generator, const std::uniform_real_dis
 HRESULT EFFX::ShowAutomationEditor(HWND, int32_t, std::shared_ptr<EFFX>, AE*) { return E_NOTIMPL; }
 
 int32_t EFFX::SaveAutomationXml(XML3::XMLElement& element) {
-  if (const auto mask = frequencyMask.load()) {
-    element.FindElement("freqmask", true);
-    if (mask->dry > 0.0f) element.FindVariable("dry", true)->SetValueFloat(mask->dry);
-    if (mask->declip != 0) element.FindVariable("declip", true)->SetValueInt(mask->declip);
-  }
+  SaveFreqMaskXml(element);
   // By index: a getter must not change the list, but a copy of the descriptor is not needed
   // to survive one that does.
   for (size_t i = 0; i < parameters.size(); ++i) {
@@ -486,13 +485,7 @@ int32_t EFFX::SaveAutomationXml(XML3::XMLElement& element) {
 }
 
 int32_t EFFX::LoadAutomationXml(XML3::XMLElement& element) {
-  if (const auto saved = element.FindElement("freqmask")) {
-    // The band settings inside "freqmask" belong to the mask processor, which reads none yet.
-    auto mask = std::make_shared<fmr>();
-    mask->dry = ReadFloat(element, "dry", 0.0f);
-    mask->declip = ReadInt(element, "declip", 0);
-    frequencyMask.store(std::move(mask));
-  }
+  LoadFreqMaskXml(element);
   // A copy of the list of children: setters never touch the element, but the loop must not
   // depend on that.
   const std::vector<std::shared_ptr<XML3::XMLElement>> children = element.GetChildren();
@@ -684,124 +677,170 @@ bool EFFX::CopySettingsFrom(const EFFX* other) {
 void EFFX::ReleaseObject(std::shared_ptr<void>) {}
 void EFFX::Prepare(uint32_t, uint32_t) {}
 
-void EFFX::SaveXml(XML3::XMLElement& element) {
-  if (std::fabs(opacity - 1.0f) >= 0.001f) element.FindVariable("opacity", true)->SetValueFloat(opacity);
-  if (applyWhileRecording != 0) element.FindVariable("wrec", true)->SetValueInt(applyWhileRecording);
-  if (bypass) element.FindVariable("bypass", true)->SetValue("1");
-  if (adjustment != 0) element.FindVariable("adj", true)->SetValueInt(adjustment);
-  if (automationActive != 0) element.FindVariable("autom_aeff", true)->SetValueInt(automationActive);
-  if (invisibility != 0) element.FindVariable("invisibility", true)->SetValueInt(invisibility);
-  if (channelMask != 0) element.FindVariable("channelmask", true)->SetValueInt(channelMask);
-  if (channelMix) {
-    static const char* const keys[18] = {"rf", "rt", "gf", "gt", "bf", "bt", "af", "at", "hf",
-                                         "ht", "sf", "st", "lf", "lt", "xf", "xt", "yf", "yt"};
-    auto cmp = element.FindElement("cmp", true);
-    for (size_t i = 0; i < 18; ++i) cmp->FindVariable(keys[i], true)->SetValueFloat(channelMix->values[i]);
+// ---- Records of the effect element ------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kRangeKeys[18] = {"rf", "rt", "gf", "gt", "bf", "bt", "af", "at", "hf",
+                                        "ht", "sf", "st", "lf", "lt", "xf", "xt", "yf", "yt"};
+
+// The child `name` of `element`, or an empty element that stands for it (readers add nothing).
+const XML3::XMLElement& ChildOrEmpty(XML3::XMLElement& element, const char* name) {
+  static const XML3::XMLElement empty;
+  const auto child = element.FindElement(name);
+  return child ? *child : empty;
+}
+
+}  // namespace
+
+void EFFX::FloatRect::SaveXml(XML3::XMLElement& element) const {
+  xml_attributes::WriteFloat(element, "x", x);
+  xml_attributes::WriteFloat(element, "y", y);
+  xml_attributes::WriteFloat(element, "w", w);
+  xml_attributes::WriteFloat(element, "h", h);
+}
+
+void EFFX::FloatRect::LoadXml(const XML3::XMLElement& element, const FloatRect& defaults) {
+  x = ReadFloat(element, "x", defaults.x);
+  y = ReadFloat(element, "y", defaults.y);
+  w = ReadFloat(element, "w", defaults.w);
+  h = ReadFloat(element, "h", defaults.h);
+}
+
+void EFFX::ChannelMaskRanges::SaveXml(XML3::XMLElement& element) const {
+  for (size_t i = 0; i < values.size(); ++i) xml_attributes::WriteFloat(element, kRangeKeys[i], values[i]);
+}
+
+void EFFX::ChannelMaskRanges::LoadXml(const XML3::XMLElement& element) {
+  for (size_t i = 0; i < 18; i += 2) values[i] = ReadFloat(element, kRangeKeys[i], 0.0f);
+  for (size_t i = 1; i < 18; i += 2) values[i] = ReadFloat(element, kRangeKeys[i], 1.0f);
+}
+
+void EFFX::PortMap::SaveXml(XML3::XMLElement& element) const {
+  while (element.GetChildrenNum() > 0) element.RemoveElement(element.GetChildren().back().get());
+  xml_attributes::WriteUInt(element, "manual", manual);
+  if (manual == 0) return;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const PortMapEntry& e = entries[i];
+    xml_attributes::WriteU64(element, FormatString("x%zi", i).c_str(), e.connected);
+    xml_attributes::WriteInt(element, FormatString("f%zi", i).c_str(), e.port);
+    xml_attributes::WriteInt(element, FormatString("t%zi", i).c_str(), e.channel);
   }
+}
+
+void EFFX::PortMap::LoadXml(const XML3::XMLElement& element) {
+  manual = static_cast<uint32_t>(xml_attributes::ReadInt(element, "manual", 0));
+  entries.clear();
+  if (manual == 0) return;
+  for (size_t i = 0;; ++i) {
+    const std::string x = FormatString("x%zi", i);
+    if (!element.GetVariable(x.c_str())) break;
+    PortMapEntry e;
+    e.port = xml_attributes::ReadInt(element, FormatString("f%zi", i).c_str(), 0);
+    e.channel = xml_attributes::ReadInt(element, FormatString("t%zi", i).c_str(), 0);
+    e.connected = static_cast<uint64_t>(xml_attributes::ReadInt(element, x.c_str(), 1));
+    entries.push_back(std::move(e));
+  }
+}
+
+void EFFX::SaveFreqMaskXml(XML3::XMLElement& element) const {
+  const auto mask = frequencyMask.load();
+  if (!mask) return;
+  // The processor's own form goes inside "freqmask"; the band-less processor has none.
+  element.FindElement("freqmask", true);
+  if (mask->dry > 0.0f) xml_attributes::WriteFloat(element, "dry", mask->dry);
+  if (mask->declip != 0) xml_attributes::WriteInt(element, "declip", mask->declip);
+}
+
+void EFFX::LoadFreqMaskXml(XML3::XMLElement& element) {
+  if (!element.FindElement("freqmask")) return;
+  auto mask = std::make_shared<fmr>();
+  mask->dry = ReadFloat(element, "dry", 0.0f);
+  mask->declip = ReadInt(element, "declip", 0);
+  frequencyMask.store(std::move(mask));
+}
+
+// ---- The effect element -----------------------------------------------------------------------
+
+void EFFX::SaveXml(XML3::XMLElement& element) {
+  if (std::fabs(opacity - 1.0f) >= 0.001f) xml_attributes::WriteFloat(element, "opacity", opacity);
+  if (applyWhileRecording != 0) xml_attributes::WriteInt(element, "wrec", applyWhileRecording);
+  if (bypass) element.FindVariable("bypass", true)->SetValue("1");
+  if (adjustment != 0) xml_attributes::WriteInt(element, "adj", adjustment);
+  if (automationActive != 0) xml_attributes::WriteInt(element, "autom_aeff", automationActive);
+  if (invisibility != 0) xml_attributes::WriteInt(element, "invisibility", invisibility);
+  if (!curveTimes.points.empty()) {
+    std::stable_sort(curveTimes.points.begin(), curveTimes.points.end(),
+                     [](const CURVE::POINT& a, const CURVE::POINT& b) { return a.t < b.t; });
+    CURVE::SaveXml(curveTimes, *element.FindElement("ctime", true));
+  }
+  if (channelMask != 0) xml_attributes::WriteInt(element, "channelmask", channelMask);
+  if (channelMix) channelMix->SaveXml(*element.FindElement("cmp", true));
   // Only the low 32 bits are kept in the file.
-  if (reuse != 0) element.FindVariable("reuse", true)->SetValueInt(static_cast<int32_t>(reuse));
+  if (reuse != 0) xml_attributes::WriteInt(element, "reuse", static_cast<int32_t>(reuse));
   if (range.start != 0 || range.length != -1) {
     auto r = element.FindElement("genericeff_range", true);
-    r->FindVariable("f", true)->SetValueU64(static_cast<uint64_t>(range.start));
-    r->FindVariable("l", true)->SetValueU64(static_cast<uint64_t>(range.length));
+    xml_attributes::WriteU64(*r, "f", static_cast<uint64_t>(range.start));
+    xml_attributes::WriteU64(*r, "l", static_cast<uint64_t>(range.length));
   }
-  if (portMap.manual != 0 || !portMap.entries.empty()) {
-    auto vmix = element.FindElement("vmix", true);
-    while (vmix->GetChildrenNum() > 0) vmix->RemoveElement(vmix->GetChildren().front().get());
-    vmix->FindVariable("manual", true)->SetValueUInt(portMap.manual);
-    if (portMap.manual != 0) {
-      for (size_t i = 0; i < portMap.entries.size(); ++i) {
-        const auto& e = portMap.entries[i];
-        vmix->FindVariable(FormatString("x%zi", i).c_str(), true)->SetValueU64(e.connected);
-        vmix->FindVariable(FormatString("f%zi", i).c_str(), true)->SetValueInt(e.port);
-        vmix->FindVariable(FormatString("t%zi", i).c_str(), true)->SetValueInt(e.channel);
-      }
-    }
-  }
+  if (portMap.manual != 0 || !portMap.entries.empty()) portMap.SaveXml(*element.FindElement("vmix", true));
   if (!IsNullGuid(clsid)) WriteGuid(element, "clsid", clsid);
   if (!IsNullGuid(ghost)) WriteGuid(element, "ghost", ghost);
   if (!IsNullGuid(trackingMask)) {
     WriteGuid(element, "mtmask", trackingMask);
-    element.FindVariable("mtmaski", true)->SetValueInt(trackingMaskIndex);
-    auto mtr = element.FindElement("mtr", true);
-    mtr->FindVariable("x", true)->SetValueFloat(trackingMaskRect.x);
-    mtr->FindVariable("y", true)->SetValueFloat(trackingMaskRect.y);
-    mtr->FindVariable("w", true)->SetValueFloat(trackingMaskRect.w);
-    mtr->FindVariable("h", true)->SetValueFloat(trackingMaskRect.h);
+    xml_attributes::WriteInt(element, "mtmaski", trackingMaskIndex);
+    trackingMaskRect.SaveXml(*element.FindElement("mtr", true));
   }
+  if (bitmapMask && !bitmapMask->source) bitmapMask->SaveXml(*element.FindElement("bmask", true));
   if (!IsNullGuid(unstackGuid)) WriteGuid(element, "unstack_guid", unstackGuid);
-  if (sharedAudio != 0) element.FindVariable("shared_audio", true)->SetValueU64(sharedAudio);
+  if (sharedAudio != 0) xml_attributes::WriteU64(element, "shared_audio", sharedAudio);
   for (size_t i = 0; i < unstackGuids.size(); ++i) {
     WriteGuid(element, FormatString("unstack_guids_%zi", i).c_str(), unstackGuids[i]);
   }
   for (size_t i = 0; i < groups.size(); ++i) {
     WriteGuid(element, FormatString("group_%zi", i).c_str(), groups[i]);
   }
-  element.FindElement("gmask", true);
-  if (const auto mask = frequencyMask.load()) {
-    element.FindElement("freqmask", true);
-    if (mask->dry > 0.0f) element.FindVariable("dry", true)->SetValueFloat(mask->dry);
-    if (mask->declip != 0) element.FindVariable("declip", true)->SetValueInt(mask->declip);
-  }
+  GeometryHolder::Save(sharedGeometryMask ? *sharedGeometryMask : geometryMask, *element.FindElement("gmask", true));
+  SaveFreqMaskXml(element);
 }
 
 void EFFX::LoadXml(XML3::XMLElement& element) {
   adjustment = ReadInt(element, "adj", 0);
   automationActive = ReadInt(element, "autom_aeff", 0);
   applyWhileRecording = ReadInt(element, "wrec", 0);
-  channelMask = ReadInt(element, "channelmask", 0);
-  if (element.FindElement("freqmask")) {
-    auto mask = std::make_shared<fmr>();
-    mask->dry = ReadFloat(element, "dry", 0.0f);
-    mask->declip = ReadInt(element, "declip", 0);
-    frequencyMask.store(std::move(mask));
+  if (const auto ctime = element.FindElement("ctime")) {
+    CURVE::LoadXml(curveTimes, *ctime);
+  } else {
+    curveTimes.points.clear();
   }
+  channelMask = ReadInt(element, "channelmask", 0);
+  LoadFreqMaskXml(element);
   invisibility = ReadInt(element, "invisibility", 0);
   if (channelMask != 0) {
-    static const char* const from[9] = {"rf", "gf", "bf", "af", "hf", "sf", "lf", "xf", "yf"};
-    static const char* const to[9] = {"rt", "gt", "bt", "at", "ht", "st", "lt", "xt", "yt"};
     auto ranges = std::make_shared<ChannelMaskRanges>();
-    if (const auto cmp = element.FindElement("cmp")) {
-      for (size_t i = 0; i < 9; ++i) ranges->values[2 * i] = ReadFloat(*cmp, from[i], 0.0f);
-      for (size_t i = 0; i < 9; ++i) ranges->values[2 * i + 1] = ReadFloat(*cmp, to[i], 1.0f);
-    }
+    ranges->LoadXml(ChildOrEmpty(element, "cmp"));
     channelMix = std::move(ranges);
   }
   bypass = ReadInt(element, "bypass", 0) != 0 ? 1 : 0;
   opacity = ReadFloat(element, "opacity", 1.0f);
   {
-    const auto r = element.FindElement("genericeff_range");
-    range.start = r ? static_cast<int64_t>(ReadU64(*r, "f", 0)) : 0;
-    range.length = r ? static_cast<int64_t>(ReadU64(*r, "l", ~uint64_t{0})) : -1;
+    const XML3::XMLElement& r = ChildOrEmpty(element, "genericeff_range");
+    range.start = static_cast<int64_t>(ReadU64(r, "f", 0));
+    range.length = static_cast<int64_t>(ReadU64(r, "l", ~uint64_t{0}));
   }
-  {
-    portMap.entries.clear();
-    const auto vmix = element.FindElement("vmix");
-    portMap.manual = vmix ? static_cast<uint32_t>(ReadInt(*vmix, "manual", 0)) : 0;
-    if (vmix && portMap.manual != 0) {
-      for (size_t i = 0;; ++i) {
-        const std::string x = FormatString("x%zi", i);
-        if (!vmix->GetVariable(x.c_str())) break;
-        PortMapEntry e;
-        e.port = ReadInt(*vmix, FormatString("f%zi", i).c_str(), 0);
-        e.channel = ReadInt(*vmix, FormatString("t%zi", i).c_str(), 0);
-        e.connected = static_cast<uint64_t>(ReadInt(*vmix, x.c_str(), 1));
-        portMap.entries.push_back(std::move(e));
-      }
-    }
-  }
+  portMap.LoadXml(ChildOrEmpty(element, "vmix"));
   if (const GUID g = ReadGuid(element, "clsid"); !IsNullGuid(g)) clsid = g;
   if (const GUID g = ReadGuid(element, "ghost"); !IsNullGuid(g)) ghost = g;
   if (const int32_t r = ReadInt(element, "reuse", 0); r > 0) reuse = r;
   trackingMask = ReadGuid(element, "mtmask");
   trackingMaskIndex = ReadInt(element, "mtmaski", 0);
-  {
-    const auto mtr = element.FindElement("mtr");
-    trackingMaskRect.x = mtr ? ReadFloat(*mtr, "x", 0.0f) : 0.0f;
-    trackingMaskRect.y = mtr ? ReadFloat(*mtr, "y", 0.0f) : 0.0f;
-    trackingMaskRect.w = mtr ? ReadFloat(*mtr, "w", 0.0f) : 0.0f;
-    trackingMaskRect.h = mtr ? ReadFloat(*mtr, "h", 0.0f) : 0.0f;
+  trackingMaskRect.LoadXml(ChildOrEmpty(element, "mtr"), FloatRect{});
+  if (const auto bmask = element.FindElement("bmask")) {
+    auto mask = std::make_shared<BITMAPMASK>();
+    mask->LoadXml(*bmask);
+    bitmapMask = std::move(mask);
   }
+  if (const auto gmask = element.FindElement("gmask")) GeometryHolder::Load(geometryMask, *gmask);
   sharedAudio = ReadU64(element, "shared_audio", 0);
   unstackGuid = ReadGuid(element, "unstack_guid");
   auto readList = [&element](const char* format, std::vector<GUID>& list) {

@@ -258,6 +258,12 @@ class EFFX {
     float y = 0.0f;
     float w = 0.0f;
     float h = 0.0f;
+
+    // "x", "y", "w", "h" ("%f"), always.
+    void SaveXml(XML3::XMLElement& element) const;
+    // The same four; a missing or unreadable one (or one that is not a finite number) takes the
+    // matching value of `defaults`.
+    void LoadXml(const XML3::XMLElement& element, const FloatRect& defaults);
   };
 
   // The channel mask: nine value ranges {from, to} that select what the effect acts on, in the
@@ -265,6 +271,11 @@ class EFFX {
   // everything: every range 0.0 to 1.0.
   struct ChannelMaskRanges {
     std::array<float, 18> values{0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+
+    // All eighteen values, always: "rf", "rt", "gf", "gt", ... "yf", "yt" (f from, t to).
+    void SaveXml(XML3::XMLElement& element) const;
+    // The nine "from" values [0.0], then the nine "to" values [1.0].
+    void LoadXml(const XML3::XMLElement& element);
   };
 
   // One port of the effect mapped to a track port.
@@ -279,7 +290,18 @@ class EFFX {
     std::vector<PortMapEntry> entries;
     uint64_t value = 0;
     uint32_t manual = 0;  // set: the map is the user's, saved with its entries
+
+    // Removes the element's children, writes "manual" always and, for a manual map, per entry i
+    // "x<i>" (connected), "f<i>" (port) and "t<i>" (channel). A map that is not manual writes no
+    // entries.
+    void SaveXml(XML3::XMLElement& element) const;
+    // "manual" [0]; the entries are emptied and, for a manual map, read for i = 0, 1, ... until
+    // "x<i>" is missing: {port "f<i>" [0], channel "t<i>" [0], connected "x<i>" [1]}.
+    void LoadXml(const XML3::XMLElement& element);
   };
+  // The names the channel-map dialog and the element form use.
+  using ChannelMap = PortMap;
+  using ChannelMapEntry = PortMapEntry;
 
   // Members of the kinds' own record.
   struct KindRecord {
@@ -316,6 +338,14 @@ class EFFX {
   // without one, Transition when it is a TRANSITION, VideoEffect when it takes video parts but
   // not audio ones (VIDEOEFFECT's AcceptsType), else Other. Main thread.
   Family GetFamily() const;
+
+  // The frequency mask in the effect's element (also used by SaveAutomationXml /
+  // LoadAutomationXml on theirs): with a mask, child "freqmask" (the processor's own form), then
+  // "dry" when above 0 and "declip" when not 0. The reader makes a new mask from a child
+  // "freqmask" with "dry" [0.0] and "declip" [0] and puts it in place of the old one; without the
+  // child the old one stays. Main thread.
+  void SaveFreqMaskXml(XML3::XMLElement& element) const;
+  void LoadFreqMaskXml(XML3::XMLElement& element);
 
   // ---- Common parameters -------------------------------------------------------------------
 
@@ -481,10 +511,17 @@ class EFFX {
   // 45. Prepares for `sampleRate` Hz and `channelCount` channels. Base: does nothing.
   virtual void Prepare(uint32_t sampleRate, uint32_t channelCount);
   // 46. Writes the members kept in the project into the effect's element (attributes and child
-  // elements named as listed with the members). Kinds call it first, then add their own.
+  // elements named as listed with the members; values equal to their defaults are left out).
+  // The time curve's points are sorted by position first (in place, equal positions keep their
+  // order); the child "gmask" is always there (empty without a geometry mask); a bitmap mask that
+  // is a renderer's copy of another mask is not written. Kinds call it first, then add their own.
   virtual void SaveXml(XML3::XMLElement& element);
-  // 47. Reads what SaveXml wrote; a missing attribute gives the member its default. Kinds call it
-  // first.
+  // 47. Reads what SaveXml wrote; a missing or unreadable attribute gives the member the reader's
+  // default (which may differ from a new effect's). Kept as they were when the element does not
+  // say otherwise: a null or unreadable "clsid" or "ghost", a "reuse" that is not positive, the
+  // channel-mask ranges while "channelmask" is 0, the bitmap mask without a child "bmask", the
+  // geometry mask without a child "gmask", the frequency mask without a child "freqmask", and the
+  // separately held geometry mask always. Kinds call it first.
   virtual void LoadXml(XML3::XMLElement& element);
   // 48. S_OK when the effect can process 64-bit float samples. Base: E_NOTIMPL. Audio thread.
   virtual HRESULT CanProcess64Bit() const noexcept;

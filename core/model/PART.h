@@ -29,6 +29,7 @@
 
 #include "fxown/POINTPATH.h"
 #include "imagefx/BRUSH.h"
+#include "midi/PianoRoll.h"
 #include "model/LiveCount.h"
 #include "model/PayloadTypes.h"
 
@@ -38,6 +39,9 @@ class CHANNEL;
 class EFFX;
 class PART;
 class TRANSITION;
+struct ChannelBuffer;
+struct ChannelSource;
+class W;
 class VISUALIZATIONVIDEODATA;
 namespace XML3 {
 class XMLElement;
@@ -66,6 +70,17 @@ struct PARTFADE {
   int32_t fadeapplytol = 0;
   int32_t fadeapplytor = 0;
   uint64_t reserved = 0;
+
+  // ---- Used by the audio engine's part render (defined by the audio engine library; any thread) --
+  // Whether the fade of `side` (1 = fade-in, 2 = fade-out) is set: its length is not zero and what
+  // it applies to is 0 (everything) or 1 (audio). `kind` is 1 (the audio fades).
+  bool IsSet(int32_t kind, int32_t side) const noexcept;
+  // The shaped gain of the fade `which` (2 = fade-in, 3 = fade-out) at `distance` samples from the
+  // fade's start (fade-in) or from the part's end (fade-out): linear over the fade's length (`fin`
+  // or `fout` milliseconds at `sampleRate`) when its shape (`leftmode` / `rightmode`) is below 2.
+  // A shape of 2 or more needs its curve, which no part carries yet: the answer is then -1, which
+  // callers read as "no curve".
+  float ShapedGain(int32_t which, int64_t distance, uint32_t sampleRate) const noexcept;
 };
 
 // One alternative version of a part. Made with std::make_shared, all zero.
@@ -84,6 +99,17 @@ struct AnimationTransition {
   float end = 1;
   float intensity = 1;
   float stick = 0;
+
+  // The entry's element (a child "trs" of the part's "TransitionsInside"; defined with the project
+  // files; main thread). Save writes the transition's own effect element (nothing of it when the
+  // entry holds no transition), then anim_trs_from, anim_trs_to, anim_trs_level, anim_trs_stick
+  // ("%f") and anim_trs_dir ("%i") for start, end, intensity, stick and side.
+  void Save(XML3::XMLElement& element) const;
+  // Makes the transition from `element` through `project`'s effect factory and lets it read the
+  // element, then reads the five values (defaults 0.0, 1.0, 1.0, 0.0 and side 2). False, with the
+  // entry unchanged, when `project` is null or the element makes no transition. The caller makes
+  // the part the transition's owner, appends the entry and builds the parameter list.
+  bool Load(XML3::XMLElement& element, AE* project);
 };
 
 // Files that belong to a part. When the list is destroyed with deleteFiles set, every listed file
@@ -107,10 +133,34 @@ struct PartAudioSpan {
   uint64_t length = 0;
 };
 
-// The frozen positions of a part (FreezePositions).
+// One freeze entry of a part: `pp` is its position in samples from the part's start; `le` and `ri`
+// are two further sample counts (0 for an entry added at the cursor). `frame` is run-time state
+// (the frozen picture), never stored and empty after loading.
+struct FreezeEntry {
+  uint64_t pp = 0;
+  uint64_t le = 0;
+  uint64_t ri = 0;
+  std::shared_ptr<void> frame;
+};
+
+// The frozen positions of a part (FreezePositions): the holder that a part has only while it holds
+// freeze entries. `positions` is the undo snapshot's pair form; `entries` is the list the project
+// document stores.
 struct PartFreezeList {
   std::vector<std::pair<uint64_t, uint64_t>> positions;
+  std::vector<FreezeEntry> entries;
+
+  // The project-file element "FreezePositions" (defined with the project files; main thread).
+  // SaveXml appends one child "fp" per entry with pp, le and ri ("%llu"). LoadXml empties the list
+  // and reads every child in order, whatever its name (missing or unparsable values read 0; the
+  // run-time state is empty).
+  void SaveXml(XML3::XMLElement& element) const;
+  void LoadXml(XML3::XMLElement& element);
 };
+using FREEZEPOSITIONS = PartFreezeList;
+
+// A new freeze holder holding a copy of `entries`. Main thread.
+std::shared_ptr<FREEZEPOSITIONS> MakeFreezePositions(const std::vector<FreezeEntry>& entries);
 
 class PART final {
  public:
@@ -135,6 +185,10 @@ class PART final {
   void SaveXml(XML3::XMLElement& element);
   void LoadXml(const std::shared_ptr<PART>& self, AE* project, std::wstring projectFolder,
                XML3::XMLElement& element);
+  // Makes the automation holder `vis` (a plain EFFX) when the part has none and makes the part its
+  // owner. The parameter sets of the MIDI kinds (drum grid, piano roll, score view) come with
+  // their editors; until then the holder is added without parameters. Main thread.
+  void EnsureAutomationHolder(const std::shared_ptr<PART>& self);
 
   // ---- Owners ----
   // The owner scene; when the weak reference is empty, RelinkProjectOwners runs (on the main
@@ -215,6 +269,16 @@ class PART final {
   bool IsFileWithoutVideo() const;
   bool HasVideoAndAudio() const;
   uint64_t GetChannelCount() const;
+
+  // ---- File audio (defined by the audio engine, audio/engine/FileAudio.cpp; contract there) ----
+  // The next `n` samples of channel `channel` of `part`'s file audio into `out` (float, or double
+  // when `device->sampleFormat` is 1): 0 = n written, k + 1 = only k written, E_POINTER, E_NOTIMPL,
+  // or kFileAudioNotPrepared. Track job thread, under the track's render mutex, after
+  // PrepareFileAudio.
+  static int32_t PullFileAudio(PART* part, uint64_t position, uint32_t channel, uint64_t n,
+                               const W* device, void* out, bool reverse);
+  // Whether `next` plays on, from the same source file, where `previous` stops. Any thread.
+  static bool IsContinuedBy(const PART* previous, const PART* next);
 
   // ---- Length and timing (defined with the length rules) ----
   void RecalcLength(AE* scene);
@@ -360,6 +424,43 @@ class PART final {
   uint64_t cachedTransitionHalfLength = kUnsetLength;
   // Cache of GetLength; kUnsetLength when not computed.
   uint64_t cachedLength = kUnsetLength;
+
+  // ---- MIDI playback (run-time state of the audio engine; not stored, not copied) ----
+  // The active MIDI list: the part's events prepared for playback, ordered by time (sample times
+  // from the part start, ticks at 960 per quarter). Filled before playback; read by the engine.
+  std::vector<PR::MIDI::MIDIITEM> midiEvents;
+  // Index of the next event for the part's instruments and for a MIDI output port; advanced only
+  // by the engine's MIDI render and dispatch, reset when playback is positioned.
+  uint64_t instrumentCursor = 0;
+  uint64_t portCursor = 0;
+  // The per-channel render buffers (floats; the instrument output of the last rendered block) and
+  // the instrument buffer.
+  std::vector<std::vector<float>> renderBuffers;
+  std::vector<float> instrumentBuffer;
+  // Sets the number of render buffers to `channels` and each buffer's size to `bytes` bytes
+  // (rounded down to whole floats); with `clear` the existing content is zeroed. Allocates only
+  // when a buffer grows beyond its capacity: size them before playback. Defined by the audio
+  // engine library.
+  void ResizeRenderBuffers(uint64_t bytes, int32_t channels, bool clear);
+  // The previous (direction 0) or next (direction 1) part on the owner track, in the track's part
+  // order; empty at the ends, for a part on no track, or for a part not in its track's list.
+  // `flag` is 0. Defined by the audio engine library. Any thread (reads the track's list).
+  std::shared_ptr<PART> GetAdjacentPart(int32_t direction, int32_t flag);
+  // Runs the part's effect list, then `following` (the track's chain; may be null), over the
+  // blocks in place: `blocks` has one record per channel (samples, bytes, format 1 = doubles), and
+  // `sources` is filled with the view of each block at `rangeStart` samples into the part. Effects
+  // that are bypassed, not active for mode 0, not accepting audio (type 0), not able to process
+  // 64-bit samples in a 64-bit block, or applied while recording (`applyWhileRecording`) are
+  // skipped; each other one is marked processed and runs its ProcessBlock. `sources` must have
+  // the capacity for the channels (no allocation then). Audio thread. Defined by the audio engine
+  // library.
+  void ProcessEffects(uint32_t sampleRate, uint32_t flags, std::vector<ChannelBuffer>& blocks,
+                      std::vector<ChannelSource>& sources, uint64_t rangeStart, uint64_t rangeLength,
+                      const std::vector<std::shared_ptr<EFFX>>* following);
+  // The part's rendered block of each track channel (N x B bytes: floats, or doubles in the 64-bit
+  // engine), written by the audio engine's part render and read by the track's hand-off within the
+  // same block; resized and zeroed whenever the part is rendered, kept otherwise. Not stored.
+  std::vector<std::vector<uint8_t>> channelBlocks;
 
   [[no_unique_address]] LiveCounter<PART> liveCounter_;
 };

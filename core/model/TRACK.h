@@ -31,7 +31,16 @@
 class AE;
 class EFFX;
 class PAN;
+class POCB;
 class PART;
+// The plug-in effect (plugins/hosting/VSTEFF.h).
+class VSTEFF;
+// The audio engine's per-track render state (audio/engine/TrackChannels.h).
+struct TrackRenderState;
+// The audio engine's recording state of a track (audio/engine/RecordWriter.h).
+struct TrackRecording;
+// The audio engine's run-time stretch state of a track (audio/engine/TrackStretch.h).
+struct RUNTIME_STRETCHING_TRACK;
 namespace XML3 {
 class XMLElement;
 }
@@ -165,16 +174,21 @@ class TRACK {
   uint32_t bypass = 0;
   GUID g{};
   std::vector<std::shared_ptr<EFFX>> effects;
+  // Holds a TRANSFORMINGTRACK (video/clipfx) on transforming tracks; empty on all others.
   std::shared_ptr<void> transformingTrack;
   uint64_t layo = 0;
   uint32_t lock = 0;
   // When 0, a changed channel count is not announced.
   uint8_t autolink = 1;
+  // Holds the track's VoiceCaptureSettings (music/devices) once its element was read.
   std::any vcdsp;
   // The cached routing description texts; AE::ModifyLinks clears both before every link change.
   std::wstring routingText1;
   std::wstring routingText2;
   TrackFdbc fdbc;
+  // "Feedback color" of the project file's "fdbc" child (r, g, b, a); alpha 0 = the same as the
+  // track colour.
+  D2D1_COLOR_F feedbackColor{0, 0, 0, 0};
   int64_t latency = 0;
   int32_t mixerVolumeMode = 0;
   uint32_t overlapMode = 0;
@@ -191,6 +205,7 @@ class TRACK {
   int32_t version = 0;
   std::wstring versionName;
   std::vector<std::shared_ptr<TRACK>> versions;
+  // Holds the track's LayerBlend once its element was read.
   std::any bld;
   uint64_t o2o = 0;
   int32_t videoVisible = 1;
@@ -212,6 +227,9 @@ class TRACK {
   GUID recMode{};
   std::shared_ptr<PAN> inPan;
   std::shared_ptr<PAN> outPan;
+  // The listener that the track's panners tell about new levels (audio/mixer POCB); made by the
+  // track element's reader.
+  std::shared_ptr<POCB> panListener;
   uint32_t panType = 1;
   MixerStrip mixerStrip;
   std::shared_ptr<EFFX> mask;
@@ -227,7 +245,26 @@ class TRACK {
   std::any renderState;
   std::any drawingCache;
   std::shared_ptr<void> instrument;
+  // Holds a std::shared_ptr<SPEEDTRACKINFO> when the scene reader found speed tracks for it.
   std::any speedTrack;
+  // The audio engine's channel records, FIFOs and render buffers of the track; made by
+  // BufferOp(8), null before. Only the audio engine reads and writes it.
+  std::shared_ptr<TrackRenderState> engineState;
+  // The track's own default instrument (a plug-in effect; a MIDI track without an instrument of
+  // its own gets one); empty when it has none. Played by the MIDI part render when neither the
+  // part nor the track chain holds an instrument.
+  std::shared_ptr<VSTEFF> defaultInstrument;
+  // The take, sink writer and drain buffers of the track's recording; null while the track
+  // records nothing. Made before the transport starts; the audio engine's record writer uses it.
+  std::shared_ptr<TrackRecording> recordingState;
+  // The run-time stretch state (rtf1 / rtf2): FIFOs, stretcher and converters; made by the audio
+  // engine's PrepareTrackStretch at transport start, kept across buffers and factor changes.
+  std::shared_ptr<RUNTIME_STRETCHING_TRACK> rts;
+  // Sizes, clears or resets the engine's channel records (operations 0 to 9; see
+  // audio/engine/TrackChannels.h). `argument` holds a uint64_t for operations 2 and 5 and the
+  // block length as int32_t for 8 (any other type: 2 and 5 do nothing, 8 throws
+  // std::bad_any_cast); the others ignore it. Defined by the audio engine library.
+  void BufferOp(int32_t operation, std::any argument);
 
   [[no_unique_address]] LiveCounter<TRACK> liveCounter_;
 };

@@ -25,6 +25,19 @@ FILEVIDEODATA::FILEVIDEODATA(const FILEVIDEODATA& other)
       br(other.br),
       sourceDuration(other.sourceDuration),
       speed(other.speed),
+      resolvedPath(other.resolvedPath),
+      stretch(other.stretch),
+      stretchMode(other.stretchMode),
+      dfp(other.dfp),
+      ur(other.ur),
+      inlineStab(other.inlineStab),
+      stabilized(other.stabilized),
+      forceColorSpace(other.forceColorSpace),
+      wtim(other.wtim),
+      scan(other.scan),
+      lipSync(other.lipSync),
+      proxyWidth(other.proxyWidth),
+      proxyHeight(other.proxyHeight),
       audioReader(other.audioReader) {
   if (audioReader) audioReader->AddRef();
 }

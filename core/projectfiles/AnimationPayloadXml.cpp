@@ -1,6 +1,6 @@
 // The project-file elements of the animation payload ("animation", with its 3D view records fog,
 // light, beff, t3 and texture) and of the shader-visualisation payload ("hv" with its "r"
-// references), plus the registry of music-visualiser classes that may be made from a file.
+// references). The registry of music-visualiser classes lives with the shaders library.
 //
 // Contract: readers never fail and never change the element they read; a missing or unparsable
 // value reads as the reader's default, which is not always a new object's value (a missing fog
@@ -12,8 +12,7 @@
 // with the GUID it was read with: references stay unresolved until their objects are looked up,
 // and a load followed by a save must not drop them.
 //
-// Threads: user-interface thread. The visualiser registry has no lock; it is filled at start-up
-// before any project is read.
+// Threads: user-interface thread.
 #include <windows.h>
 
 #include <algorithm>
@@ -183,11 +182,6 @@ void LoadText3D(ANIMATIONTEXT3D& t3, XMLElement& element) {
   t3.br = ev::ReadFloat(element, "br", 0.0f);
 }
 
-std::vector<GUID>& VisualizerClasses() {
-  static std::vector<GUID> classes;
-  return classes;
-}
-
 }  // namespace
 
 bool ANIMATIONDATA::Is3D() const { return !text3d.text.empty(); }
@@ -286,16 +280,4 @@ void HLSLVISUALIZATION::LoadXml(XMLElement& element) {
     if (!ev::Has(element, name)) break;
     params.push_back(ev::ReadFloat(element, name, 0.0f));
   }
-}
-
-bool IsKnownVisualizerClass(const GUID& clsid) noexcept {
-  if (ev::IsNullGuid(clsid)) return false;
-  const std::vector<GUID>& classes = VisualizerClasses();
-  return std::any_of(classes.begin(), classes.end(),
-                     [&](const GUID& known) { return ev::SameGuid(known, clsid); });
-}
-
-void RegisterVisualizerClass(const GUID& clsid) {
-  if (ev::IsNullGuid(clsid) || IsKnownVisualizerClass(clsid)) return;
-  VisualizerClasses().push_back(clsid);
 }

@@ -8,8 +8,9 @@
 // - Readers look values up without adding anything to the document they read, and take a missing
 //   or unreadable value as its default. They never trust the document: a plug-in named in it is
 //   made only when it is a known plug-in (LoadVstPlugin), and every list index is range-checked.
-// - The part element of bays and the strips of the device channels use the model's element forms
-//   (PartSaveXml / PartLoadXml, MixerStripSaveXml / MixerStripLoadXml).
+// - The part element of bays uses the model's element form (PartSaveXml / PartLoadXml); the strips
+//   of the device channels use the strip element (MixerStrip::SaveXml / LoadXml), which makes the
+//   strips' effects again.
 //
 // Threads: main (window) thread; the application object and its scenes are held still.
 #include "projectfiles/ProjectDocument.h"
@@ -284,7 +285,7 @@ void WriteAsioMixer(const W& app, XMLElement& list) {
   for (size_t j = 0; j < count; j++) {
     XMLElement* element = list.AddElement(FormatString("a%zu", j).c_str());
     if (app.deviceChannelStrips[j]) {
-      MixerStripSaveXml(*app.deviceChannelStrips[j], *element);
+      app.deviceChannelStrips[j]->SaveXml(*element);
     }
   }
 }
@@ -515,7 +516,7 @@ void ReadAsioMixer(W& app, XML3::XMLElement& root, AE* scene) {
       std::min({app.deviceChannelStrips.size(), children.size(), static_cast<size_t>(channels)});
   for (size_t j = 0; j < count; j++) {
     if (app.deviceChannelStrips[j]) {
-      MixerStripLoadXml(*app.deviceChannelStrips[j], scene, *children[j]);
+      app.deviceChannelStrips[j]->LoadXml(scene, *children[j]);
     }
   }
 }

@@ -10,34 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "paths/MediaReferences.h"
+
 class PART;
 
 // --- Media file references -----------------------------------------------------------------
 
-// On at start: a project keeps its media in sub-folders of the project folder by kind. Opening a
-// project whose folder has none of the media sub-folders switches it off for the rest of the run;
-// nothing switches it back on.
-extern bool UseMediaSubfolders;
-
-// The media sub-folder names, in this order: "video", "image", "audio", "peak", "proxy", "other",
-// "3d".
-const std::vector<std::wstring>& MediaSubfolderNames();
-
-// One media file that a reader did not find. The part is held weakly: the list never keeps a
-// part alive.
-struct MissingMedia {
-  std::weak_ptr<PART> part;
-  std::wstring path;
-};
-
-// The process-wide list of media files that the readers did not find, in the order met.
-std::vector<MissingMedia>& MissingMediaList();
-void AddMissingMedia(MissingMedia record);
-
-// When nothing exists at `path`, looks for its file name in the project folder (in the media
-// sub-folder of the file's kind while UseMediaSubfolders is on) and, when found there, changes
-// `path` to it. An existing path is never changed.
-void ResolveMediaPath(std::wstring& path, const std::wstring& projectFolder);
+// UseMediaSubfolders, MediaSubfolderNames, MissingMedia, MissingMediaList, AddMissingMedia and
+// ResolveMediaPath: paths/MediaReferences.h (shared with the model's payload readers).
 
 // --- Opening ---------------------------------------------------------------------------------
 

@@ -6,14 +6,14 @@
 //   `tracks` child, so it is the last attribute. Children follow in their fixed order.
 // - The reader reads attributes in its own order (the mode first, so that AE::SetMode lays down
 //   the mode's defaults before the layout values override them), then the sub-trees, then the
-//   passes that only the scene can run because they cross track boundaries: track cross links,
-//   owner links, shared effects, groups. The element is never changed by reading: a missing child
-//   reads as an empty one that is not inserted.
+//   passes that only the scene can run because they cross track boundaries: speed tracks, track
+//   cross links, owner links, shared effects, groups. A missing child reads as an empty one that
+//   is not inserted.
 // - Repairs on reading: the video pane size is reset for another screen size, the bay zoom and
 //   column count are brought back into range, the tools width is always 32, the scene mode and the
 //   playback speed are kept in their ranges, and a track cross link (`mat`, `subt`) that would make
-//   tracks hold each other in a circle is left empty (tracks hold these links strongly, so such a
-//   circle would never be released).
+//   tracks hold each other in a circle is left empty, and so is a speed-track entry that would
+//   (tracks hold these links strongly, so such a circle would never be released).
 // - Times of saved states are stored as FILETIME values of the local SYSTEMTIME, without time-zone
 //   conversion, so they come back to the millisecond.
 //
@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "ElementValues.h"
+#include "TrackRecords.h"
 #include "engine/AUX.h"
 #include "mixer/MixerConsoleXml.h"
 #include "model/AE.h"
@@ -154,6 +156,25 @@ void SetCrossLinks(AE& scene, const GUID& g, const GUID& targetGuid,
   }
 }
 
+// True when `from` is `to` or reaches it through the speed-track lists of the tracks it lists.
+bool SpeedTracksReach(const TRACK& from, const TRACK& to) {
+  std::vector<const TRACK*> pending{&from};
+  std::vector<const TRACK*> seen;
+  while (!pending.empty()) {
+    const TRACK* step = pending.back();
+    pending.pop_back();
+    if (step == &to) return true;
+    if (std::find(seen.begin(), seen.end(), step) != seen.end()) continue;
+    seen.push_back(step);
+    const auto info = std::any_cast<std::shared_ptr<SPEEDTRACKINFO>>(&step->speedTrack);
+    if (!info || !*info) continue;
+    for (const auto& listed : (*info)->tracks) {
+      if (listed) pending.push_back(listed.get());
+    }
+  }
+  return false;
+}
+
 // Effects with the same non-zero shared-audio id in the chains of later tracks become the earlier
 // track's effect object.
 void UnifySharedEffects(std::vector<std::shared_ptr<TRACK>>& tracks) {
@@ -231,8 +252,7 @@ void AE::SaveXml(XML3::XMLElement& element) {
     container.SetElementName("e");
     for (const auto& track : tracks) {
       if (!track) continue;
-      // The place of the track element: each track writes itself into its own "e".
-      TrackSaveXml(*track, *container.AddElement("e"));
+      track->SaveXml(*container.AddElement("e"));
     }
     container.SetElementName("tracks");
     element.InsertSharedCopy(SIZE_MAX, container);
@@ -253,7 +273,7 @@ void AE::SaveXml(XML3::XMLElement& element) {
   }
   XMLElement* master = element.AddElement("mastermixer");
   for (size_t i = 0; i < masterStrips.size(); ++i) {
-    MixerStripSaveXml(masterStrips[i], *master->AddElement(kMasterStripNames[i]));
+    masterStrips[i].SaveXml(*master->AddElement(kMasterStripNames[i]));
   }
   XMLElement* groupList = element.AddElement("groups");
   for (const auto& group : groups) {
@@ -390,7 +410,7 @@ void AE::LoadXml(AE* owner, std::wstring projectFolder, XML3::XMLElement& elemen
   {
     const auto master = ChildOrEmpty(element, "mastermixer");
     for (size_t i = 0; i < masterStrips.size(); ++i) {
-      MixerStripLoadXml(masterStrips[i], scene, *ChildOrEmpty(*master, kMasterStripNames[i]));
+      masterStrips[i].LoadXml(scene, *ChildOrEmpty(*master, kMasterStripNames[i]));
     }
   }
 
@@ -400,14 +420,24 @@ void AE::LoadXml(AE* owner, std::wstring projectFolder, XML3::XMLElement& elemen
   for (const auto& child : trackList->GetChildren()) {
     if (!child) continue;
     auto track = std::make_shared<TRACK>();
-    // The place of the track element: each track reads itself from its own element.
-    TrackLoadXml(*track, track, scene, projectFolder, *child);
+    track->LoadXml(track, scene, projectFolder, *child);
     tracks.push_back(track);
     if (track->tempoTrack != 0) tempoTrack = track;
   }
 
-  // 11. Speed tracks belong to the track records, which have no element reader yet: a
-  // `speedtracks` child is not read.
+  // 11. Speed tracks: each track element that lists them gives the first track with its GUID a
+  // new list, without entries that would make speed-track lists hold each other in a circle.
+  for (const auto& child : trackList->GetChildren()) {
+    if (!child || !child->FindElement("speedtracks")) continue;
+    const auto track = FindTrack(ReadGuid(*child, "g"));
+    if (!track) continue;
+    auto info = std::make_shared<SPEEDTRACKINFO>();
+    info->LoadXml(scene, *child);
+    std::erase_if(info->tracks, [&track](const std::shared_ptr<TRACK>& listed) {
+      return !listed || SpeedTracksReach(*listed, *track);
+    });
+    track->speedTrack = std::move(info);
+  }
 
   // 12. Track cross links: the master track of an automation track, the target of a lyric track.
   for (const auto& child : trackList->GetChildren()) {
@@ -462,7 +492,7 @@ void AE::LoadXml(AE* owner, std::wstring projectFolder, XML3::XMLElement& elemen
       for (const auto& partElement : child->GetChildren()) {
         if (!partElement) continue;
         auto part = std::make_shared<PART>();
-        PartLoadXml(*part, part, scene, projectFolder, *partElement);
+        part->LoadXml(part, scene, projectFolder, *partElement);
         bay->parts.push_back(std::move(part));
       }
       application->bays->push_back(std::move(bay));

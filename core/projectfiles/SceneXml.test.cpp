@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <any>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "engine/AUX.h"
 #include "mixer/LINKDEVICE.h"
 #include "mixer/MIXER3.h"
+#include "TrackRecords.h"
 #include "model/AE.h"
 #include "model/EFFX.h"
 #include "model/LINK.h"
@@ -500,6 +502,48 @@ TEST(SceneXml, PassesAfterTheTracks) {
   XMLElement written("ae");
   scene->SaveXml(written);
   EXPECT_EQ(written.FindElement("groups")->GetChildren()[0]->GetContent(), Guid(part->g) + " ");
+}
+
+TEST(SceneXml, SpeedTracksAndMasterStripEffectsAreMadeAgain) {
+  ModelStateGuard guard;
+  auto scene = std::make_shared<AE>();
+  RegisterWindowWith(scene);
+  const GUID known = NewGuid();
+  scene->effectProviders.push_back(
+      [known](AE*, XMLElement& element, uint32_t, HWND) -> std::shared_ptr<EFFX> {
+        const auto clsid = element.GetVariable("clsid");
+        if (!clsid || clsid->GetValue() != Guid(known)) return nullptr;
+        return std::make_shared<EFFX>();
+      });
+  const GUID a = NewGuid();
+  const GUID b = NewGuid();
+  const std::string text =
+      "<ae><mastermixer><m0><effects><e clsid=\"" + Guid(known) + "\"/><e clsid=\"" +
+      Guid(NewGuid()) + "\"/></effects></m0></mastermixer><tracks>"
+      "<e g=\"" + Guid(a) + "\"><speedtracks><st g=\"" + Guid(b) + "\"/><st g=\"" + Guid(a) +
+      "\"/><st g=\"" + Guid(NewGuid()) + "\"/></speedtracks></e>"
+      "<e g=\"" + Guid(b) + "\"><speedtracks><st g=\"" + Guid(a) + "\"/></speedtracks></e>"
+      "<e g=\"" + Guid(NewGuid()) + "\"/>"
+      "</tracks></ae>";
+  XMLElement element(text.c_str());
+  scene->LoadXml(scene.get(), kFolder, element);
+  ASSERT_EQ(scene->tracks.size(), 3u);
+  const auto speedTracks = [](const TRACK& track) {
+    const auto info = std::any_cast<std::shared_ptr<SPEEDTRACKINFO>>(&track.speedTrack);
+    return info && *info ? (*info)->tracks : std::vector<std::shared_ptr<TRACK>>{};
+  };
+  EXPECT_EQ(speedTracks(*scene->tracks[0]), std::vector<std::shared_ptr<TRACK>>{scene->tracks[1]})
+      << "itself and a missing track are not listed";
+  EXPECT_TRUE(speedTracks(*scene->tracks[1]).empty()) << "would make the lists hold each other";
+  EXPECT_FALSE(scene->tracks[2]->speedTrack.has_value());
+  EXPECT_EQ(scene->masterStrips[0].effects.size(), 1u) << "the unknown effect is dropped";
+
+  XMLElement written("ae");
+  scene->SaveXml(written);
+  const auto tracks = written.FindElement("tracks")->GetChildren();
+  ASSERT_TRUE(tracks[0]->FindElement("speedtracks"));
+  EXPECT_EQ(tracks[0]->FindElement("speedtracks")->GetChildrenNum(), 1u);
+  EXPECT_FALSE(tracks[1]->FindElement("speedtracks"));
 }
 
 TEST(SceneXml, BaysGoToTheApplicationObject) {

@@ -5,8 +5,9 @@
 // effect factory's id, written as "n"; empty for a wrapper made otherwise, which writes no "n")
 // and the plug-in's state chunk, asked of the instance's host object when saving and handed back
 // to it when loading ("bstate", Base64 without line breaks; written only when the host gives a
-// non-empty chunk). The audio processing through the instance comes with the plug-in host; until
-// then the effect passes audio through unchanged (it overrides no processing operation).
+// non-empty chunk). The audio processing through the instance (ProcessBlock, ProcessChannel, the
+// MIDI form of ProcessWithEvents) is defined by the audio engine (PluginProcessing.cpp): a program
+// that makes plug-in effects links the engine.
 //
 // Defined in this header only, so that this library does not link the project model (which
 // links this library); users of the class link the model themselves.
@@ -14,7 +15,9 @@
 // Copies share the instance, as copies of any EFFX share their shared pointers.
 //
 // Threads: as EFFX - made, copied, saved and loaded on the main (window) thread.
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +29,10 @@
 #include "xml3/XML3.h"
 
 class W;
+struct SampleAccumulator;
+namespace PR::MIDI {
+struct MIDIITEM;
+}
 
 class VSTEFF : public EFFX {
  public:
@@ -58,6 +65,48 @@ class VSTEFF : public EFFX {
     const std::vector<unsigned char> bytes = Base64DecodeText(text->GetValue().c_str());
     if (!bytes.empty()) instance->host->PutState(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   }
+
+  // ---- Processing through the instance (audio threads; defined by the audio engine) ----
+  // The blocks of `channels` go through the instance in chunks of its block size, in place; answers
+  // the first block's byte count when something was done, else 0 (see PluginProcessing.h).
+  uint64_t ProcessBlock(uint32_t sampleRate, std::vector<ChannelBuffer>& channels,
+                        std::vector<ChannelSource>& channelRecords, std::span<void* const> channelValues,
+                        uint32_t flags) noexcept override {
+    return ProcessPluginBlock(sampleRate, channels, channelRecords, channelValues, flags);
+  }
+  // One channel through the instance (as ProcessBlock with that channel alone).
+  uint64_t ProcessChannel(uint32_t sampleRate, ChannelBuffer channel, ChannelSource channelRecord, void* value,
+                          uint32_t flags, size_t index, size_t count) noexcept override {
+    return ProcessPluginChannel(sampleRate, channel, channelRecord, value, flags, index, count);
+  }
+  // MIDI (type 1) only when the instance takes MIDI (an instrument); every other type as EFFX.
+  bool AcceptsType(int32_t type) const noexcept override {
+    return type != 1 || (instance && instance->midiInputs > 0);
+  }
+  // 64-bit blocks only through an instance prepared for them.
+  HRESULT CanProcess64Bit() const noexcept override {
+    return instance && instance->sampleBits == 64 ? S_OK : E_NOTIMPL;
+  }
+  using EFFX::ProcessWithEvents;
+  // Plays `events` (a part's MIDI list from its cursor) through the instance from `blockStart` on
+  // and hands its outputs on (see PluginProcessing.h for the modes and the answer).
+  int64_t ProcessWithEvents(uint64_t partStart, uint64_t blockStart, int32_t ticksPerQuarter,
+                            std::span<const PR::MIDI::MIDIITEM> events, int32_t outputCount,
+                            float* const* outputs, const HANDLE* files, int32_t mode,
+                            std::vector<PluginMidiEvent>* collect, SampleAccumulator* accumulators) noexcept;
+  uint64_t ProcessPluginBlock(uint32_t sampleRate, std::vector<ChannelBuffer>& channels,
+                              std::vector<ChannelSource>& channelRecords, std::span<void* const> channelValues,
+                              uint32_t flags) noexcept;
+  uint64_t ProcessPluginChannel(uint32_t sampleRate, ChannelBuffer channel, ChannelSource channelRecord,
+                                void* value, uint32_t flags, size_t index, size_t count) noexcept;
+  // Sizes the channel map (EFFX::portMap) to `count` entries, entry i routing output i to channel
+  // i, unless the map is the user's (`manual`). Allocates.
+  void ResizeChannelMap(size_t count);
+
+  // The two-entry block lists that ProcessChannel hands to ProcessBlock; made with the effect so
+  // that the audio threads never size them.
+  std::vector<ChannelBuffer> channelBlocks = std::vector<ChannelBuffer>(2);
+  std::vector<ChannelSource> channelSources = std::vector<ChannelSource>(2);
 
   // The effect id the wrapper was made for ("" when none).
   const std::string& PluginId() const { return id; }

@@ -10,13 +10,16 @@
 // Threads: made and changed on the main (window) thread.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hosting/VSTZ.h"
+
 class VSTPRESET;
-class VSTZ;
 
 struct VV {
   // A new id (CoCreateGuid), no host object, every option 0 and every text empty.
@@ -56,4 +59,43 @@ struct VV {
   // Set on the instrument that the program makes by itself for a MIDI track without one; such an
   // instance is made again when the project is opened and is not stored.
   uint8_t autoInstrument = 0;
+
+  // ---- Processing state (not stored) ----
+  // Filled on the main thread when the instance is prepared for playback (PreparePluginInstance,
+  // audio engine), read by the engine threads. `processed` and `hold` are the only members that
+  // change while the engine runs.
+  // 1 = the instance lives in an out-of-process host (samples through `sharedMapping`, MIDI through
+  // `midiArray`).
+  uint32_t outOfProcess = 0;
+  // Out of process: the host interface usable on each thread other than the main thread, by thread
+  // id (the main thread uses `host`).
+  std::map<DWORD, std::shared_ptr<VSTZ>> threadHosts;
+  // The other port counts of the host's Ports (its audio output count goes to `audioOutputs`).
+  int32_t audioInputs = 0;
+  int32_t midiInputs = 0;
+  int32_t midiOutputs = 0;
+  // The sample width of the instance's blocks (32 or 64 bits) and its block tables (one block per
+  // port, VSTZ::Blocks); null tables while not prepared.
+  int32_t sampleBits = 32;
+  void* const* inputs = nullptr;
+  void* const* outputs = nullptr;
+  // Out of process: the start of the shared sample mapping; null otherwise.
+  uint8_t* sharedMapping = nullptr;
+  // Set once the instance has run in the current device buffer (no second run then); cleared by
+  // the engine's per-buffer preparation.
+  std::atomic<uint8_t> processed{0};
+  // Set by the instance's owner: while set the instance is not run at all.
+  std::atomic<uint8_t> hold{0};
+  // The events of the next run, and the list that collects events instead of sending them; room
+  // is reserved at preparation so that the audio threads do not allocate.
+  std::vector<PluginMidiEvent> pendingMidi;
+  std::vector<PluginMidiEvent> collectMidi;
+  // Out of process: the MIDI byte array (800000 signed bytes, kept locked), made on first send.
+  std::shared_ptr<SAFEARRAY> midiArray;
+
+  // Hands `count` events to the instance: in process through the host object's SendMidiDirect;
+  // out of process through the MIDI byte array and SendMidiArray on `threadHost` (the host object
+  // when null), E_FAIL for more than 10000 events. Answers the host's result. Defined by the audio
+  // engine (PluginProcessing.cpp). The thread that runs the instance.
+  HRESULT SendMidi(const PluginMidiEvent* events, uint32_t count, VSTZ* threadHost, uint32_t flags);
 };

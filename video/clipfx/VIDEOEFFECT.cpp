@@ -1,12 +1,21 @@
-// The video effect base: its name, the copy of its settings and its common parameters. The
-// operations themselves are defined in the header (the class keeps no key function); the bodies
-// that need more than a line live here as private helpers.
+// The video effect base: its name, the copy of its settings, its common parameters and its
+// element form. The operations themselves are defined in the header (the class keeps no key
+// function); the bodies that need more than a line live here as private helpers.
+//
+// This file also hands the libraries below the effect framework their makers of effects (the
+// transforms of blend records, BlendSettings::effectMaker; the 2-D transform of picture masks and
+// its element operations, BITMAPMASK::transformOperations) when the program starts. Every program
+// that makes effects links this file: the effect factory makes video effects.
 #include "clipfx/VIDEOEFFECT.h"
 
+#include <cmath>
 #include <utility>
 
 #include "clipfx/CommonVideoParameters.h"
+#include "clipfx/Transform2DEffect.h"
 #include "localization/LocalizedStrings.h"
+#include "videngine/BITMAPMASK.h"
+#include "xml3/XmlAttributes.h"
 
 namespace {
 
@@ -51,6 +60,21 @@ EFFXAUTOMATION TimeParameter(int32_t id, std::wstring name, std::wstring descrip
   return parameter;
 }
 
+std::shared_ptr<EFFX> EffectFromElement(AE* project, const XML3::XMLElement& element) {
+  return project ? project->CreateEffectFromXml(element) : nullptr;
+}
+
+void SaveMaskTransform(EFFX& transform, XML3::XMLElement& element) { transform.SaveXml(element); }
+void LoadMaskTransform(EFFX& transform, XML3::XMLElement& element) { transform.LoadXml(element); }
+
+[[maybe_unused]] const bool kMakersHandedDown = [] {
+  BlendSettings::effectMaker = &EffectFromElement;
+  BITMAPMASK::transformOperations = {&CreateTransform2DEffect, &SaveMaskTransform, &LoadMaskTransform};
+  return true;
+}();
+
+float FiniteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+
 }  // namespace
 
 std::wstring VIDEOEFFECT::VideoEffectName() { return GetLocalizedString(2437); }
@@ -94,4 +118,40 @@ HRESULT VIDEOEFFECT::BuildVideoCommonParameters(std::shared_ptr<EFFX> self) {
   }
   AppendMaskParameter(maskSwitch);
   return base;
+}
+
+void VIDEOEFFECT::SaveVideoXml(XML3::XMLElement& element) {
+  EFFX::SaveXml(element);
+  blend.SaveXml(*element.FindElement("bie", true));
+  if (std::fabs(progressSpeed - 1.0f) >= 0.001f) xml_attributes::WriteFloat(element, "pspeed", progressSpeed);
+  if (std::fabs(timeShift) >= 0.001f) xml_attributes::WriteFloat(element, "tshift", timeShift);
+  if (!keyedRects.empty()) {
+    const auto rectmap = element.FindElement("rectmap", true);
+    while (rectmap->GetChildrenNum() > 0) rectmap->RemoveElement(rectmap->GetChildren().back().get());
+    for (const auto& [key, r] : keyedRects) {
+      XML3::XMLElement* m = rectmap->AddElement("m");
+      xml_attributes::WriteU64(*m, "s", key);
+      xml_attributes::WriteFloat(*m, "r1", r[0]);
+      xml_attributes::WriteFloat(*m, "r2", r[1]);
+      xml_attributes::WriteFloat(*m, "r3", r[2]);
+      xml_attributes::WriteFloat(*m, "r4", r[3]);
+    }
+  }
+}
+
+void VIDEOEFFECT::LoadVideoXml(XML3::XMLElement& element) {
+  EFFX::LoadXml(element);
+  progressSpeed = FiniteOr(xml_attributes::ReadFloat(element, "pspeed", 1.0f), 1.0f);
+  timeShift = FiniteOr(xml_attributes::ReadFloat(element, "tshift", 0.0f), 0.0f);
+  blend.LoadXmlForApplications(element.FindElement("bie"));
+  keyedRects.clear();
+  if (const auto rectmap = element.FindElement("rectmap")) {
+    for (const auto& m : rectmap->GetChildren()) {
+      std::array<float, 4>& r = keyedRects[xml_attributes::ReadU64(*m, "s", 0)];
+      r[0] = FiniteOr(xml_attributes::ReadFloat(*m, "r1", 0.0f), 0.0f);
+      r[1] = FiniteOr(xml_attributes::ReadFloat(*m, "r2", 0.0f), 0.0f);
+      r[2] = FiniteOr(xml_attributes::ReadFloat(*m, "r3", 0.0f), 0.0f);
+      r[3] = FiniteOr(xml_attributes::ReadFloat(*m, "r4", 0.0f), 0.0f);
+    }
+  }
 }

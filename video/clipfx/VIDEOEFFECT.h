@@ -14,7 +14,9 @@
 // Linking: every virtual operation is defined in this header, so the class has no key function
 // and its type information is emitted wherever it is used. Code that only tells effect kinds
 // apart (dynamic_cast) may include this header without linking video_clipfx; making a
-// VIDEOEFFECT or calling its operations links it.
+// VIDEOEFFECT or calling its operations links it. video_clipfx links the effect framework
+// (audio_effects), which makes the effects that the element readers need; the two libraries
+// depend on each other.
 //
 // Copies: copy construction is member-wise (EFFX's copy, then the members below); the transform
 // lists share their effects, they are not cloned. Clone keeps the kind and the instance GUID.
@@ -30,12 +32,17 @@
 #include <wrl/client.h>
 
 #include <any>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/AE.h"
 #include "model/EFFX.h"
+#include "shell/W.h"
+#include "xml3/XML3.h"
+#include "xml3/XmlAttributes.h"
 
 class PART;
 // The frame bitmap of the foundation: a CPU pixel array paired with a WIC bitmap.
@@ -56,6 +63,14 @@ inline constexpr GUID kPixelFormat32bppPBGRA = {
 // How a video effect's or transition's result is laid over its source ("bie" child of the
 // effect's element). The compositor blends when the mode is not -1, an opacity is below 0.99 or
 // a transform list is not empty.
+//
+// Element form: "blend_mode", "blend_so", "blend_eo", "lyopt" and "prim" when they differ from
+// their defaults, then the transforms as effect elements "t" under "SourceTransforms" and
+// "TargetTransforms" (each list only when it has an effect). The readers make the transforms
+// through `effectMaker`: the transition base is header-only so that the project model can make
+// transitions without linking the effect framework, which defines AE::CreateEffectFromXml above
+// the model; video_clipfx fills it in (VIDEOEFFECT.cpp). While it is empty, and for a null
+// project, no transform is made. Main thread.
 struct BlendSettings {
   // -1: no blend mode chosen; 0 to 25: the modes of the blend menu (menu command = mode + 1).
   int32_t blendMode = -1;
@@ -66,6 +81,95 @@ struct BlendSettings {
   // Effects run on the source and on the target before blending; shared by copies.
   std::vector<std::shared_ptr<EFFX>> sourceTransforms;
   std::vector<std::shared_ptr<EFFX>> targetTransforms;
+
+  // AE::CreateEffectFromXml of `project` (never null) for `element`.
+  using EffectMaker = std::shared_ptr<EFFX> (*)(AE* project, const XML3::XMLElement& element);
+  static inline EffectMaker effectMaker = nullptr;
+
+  // Transform lists nested deeper than this (transforms of transforms ...) are not read. Every
+  // level is read twice (by the effect framework as it makes the effect, then by this reader), so
+  // the work doubles with each level: a file must not be able to make reading endless.
+  static constexpr int kMaxTransformDepth = 8;
+
+  // Writes the record into `element` (the "bie" child). A transform list's old "t" children are
+  // replaced; empty entries of a list are passed over.
+  void SaveXml(XML3::XMLElement& element) const {
+    if (blendMode != -1) xml_attributes::WriteInt(element, "blend_mode", blendMode);
+    if (std::fabs(sourceOpacity - 1.0f) >= 0.001f) xml_attributes::WriteFloat(element, "blend_so", sourceOpacity);
+    if (std::fabs(effectOpacity - 1.0f) >= 0.001f) xml_attributes::WriteFloat(element, "blend_eo", effectOpacity);
+    if (lyopt != 0) xml_attributes::WriteInt(element, "lyopt", lyopt);
+    if (prim > 0) xml_attributes::WriteInt(element, "prim", prim);
+    SaveTransforms(sourceTransforms, element, "SourceTransforms");
+    SaveTransforms(targetTransforms, element, "TargetTransforms");
+  }
+
+  // Reads the record from `element`: "blend_mode" [-1], "lyopt" [0], "blend_so" [1.0], "blend_eo"
+  // [1.0], "prim" [0]; then each transform list is emptied and filled with the effects that
+  // `project` makes from the list's children, in order, each having read its child. A child that
+  // makes no effect is passed over.
+  void LoadXml(AE* project, XML3::XMLElement& element) {
+    blendMode = xml_attributes::ReadInt(element, "blend_mode", -1);
+    lyopt = xml_attributes::ReadInt(element, "lyopt", 0);
+    sourceOpacity = FiniteOr(xml_attributes::ReadFloat(element, "blend_so", 1.0f), 1.0f);
+    effectOpacity = FiniteOr(xml_attributes::ReadFloat(element, "blend_eo", 1.0f), 1.0f);
+    prim = xml_attributes::ReadInt(element, "prim", 0);
+    LoadTransforms(project, element, "SourceTransforms", sourceTransforms);
+    LoadTransforms(project, element, "TargetTransforms", targetTransforms);
+  }
+
+  // LoadXml once for each application object (W::Windows()) with its current project; with no
+  // window, once with the application object's current project (or none). `bie` may be null (no
+  // "bie" child): the record then reads as an empty element.
+  void LoadXmlForApplications(const std::shared_ptr<XML3::XMLElement>& bie) {
+    XML3::XMLElement empty("bie");
+    XML3::XMLElement& element = bie ? *bie : empty;
+    const std::vector<std::shared_ptr<W>> windows = W::Windows();
+    if (windows.empty()) {
+      const std::shared_ptr<W> main = W::GetMain(false);
+      const std::shared_ptr<AE> project = main ? main->GetCurrentAE() : nullptr;
+      LoadXml(project.get(), element);
+      return;
+    }
+    for (const std::shared_ptr<W>& window : windows) {
+      const std::shared_ptr<AE> project = window ? window->GetCurrentAE() : nullptr;
+      LoadXml(project.get(), element);
+    }
+  }
+
+ private:
+  static float FiniteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+
+  static void SaveTransforms(const std::vector<std::shared_ptr<EFFX>>& transforms, XML3::XMLElement& element,
+                             const char* name) {
+    std::shared_ptr<XML3::XMLElement> list;
+    for (const std::shared_ptr<EFFX>& transform : transforms) {
+      if (!transform) continue;
+      if (!list) {
+        list = element.FindElement(name, true);
+        while (list->GetChildrenNum() > 0) list->RemoveElement(list->GetChildren().back().get());
+      }
+      transform->SaveXml(*list->AddElement("t"));
+    }
+  }
+
+  static void LoadTransforms(AE* project, XML3::XMLElement& element, const char* name,
+                             std::vector<std::shared_ptr<EFFX>>& transforms) {
+    static thread_local int depth = 0;
+    transforms.clear();
+    const std::shared_ptr<XML3::XMLElement> list = element.FindElement(name);
+    if (!list || !project || !effectMaker || depth >= kMaxTransformDepth) return;
+    ++depth;
+    struct Leave {
+      ~Leave() { --depth; }
+    } leave;
+    const std::vector<std::shared_ptr<XML3::XMLElement>> children = list->GetChildren();
+    for (const std::shared_ptr<XML3::XMLElement>& child : children) {
+      std::shared_ptr<EFFX> effect = effectMaker(project, *child);
+      if (!effect) continue;
+      effect->LoadXml(*child);
+      transforms.push_back(std::move(effect));
+    }
+  }
 };
 
 class VIDEOEFFECT : public EFFX {
@@ -77,6 +181,17 @@ class VIDEOEFFECT : public EFFX {
   ~VIDEOEFFECT() override = default;
 
   // ---- Changed operations of EFFX -----------------------------------------------------------
+
+  // The effect element: EFFX::SaveXml, then the blend record as child "bie" (always, also when it
+  // stays empty), "pspeed" when |speed - 1| >= 0.001, "tshift" when |shift| >= 0.001, and child
+  // "rectmap" with one "m" per entry of the rectangle map (EFFX::keyedRects) in key order ("s" the
+  // key, "r1" to "r4") when the map is not empty. Kinds call it first.
+  void SaveXml(XML3::XMLElement& element) override { SaveVideoXml(element); }
+  // EFFX::LoadXml; "pspeed" [1.0], "tshift" [0.0]; the blend record from "bie" for each
+  // application object's current project (BlendSettings::LoadXmlForApplications); the rectangle
+  // map emptied and read from the children of "rectmap" ("s" [0], "r1" to "r4" [0.0]; a later
+  // child with the same key wins). Kinds call it first.
+  void LoadXml(XML3::XMLElement& element) override { LoadVideoXml(element); }
 
   // Numbered text 2437 ("Video Effect") in the current language.
   std::wstring DisplayName([[maybe_unused]] int32_t option) const override { return VideoEffectName(); }
@@ -181,5 +296,7 @@ class VIDEOEFFECT : public EFFX {
  private:
   static std::wstring VideoEffectName();
   bool CopyVideoSettingsFrom(const EFFX* other);
+  void SaveVideoXml(XML3::XMLElement& element);
+  void LoadVideoXml(XML3::XMLElement& element);
   HRESULT BuildVideoCommonParameters(std::shared_ptr<EFFX> self);
 };

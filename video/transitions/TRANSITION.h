@@ -13,7 +13,9 @@
 //
 // The classes are defined in this header only, so that the project model, which must recognise
 // and make transitions, may include it and use dynamic_cast without linking this library: every
-// body here calls only what the model links (the model itself, localization, XML).
+// body here calls only what the model links (the model itself, localization, XML, the application
+// object). The element form reads the transforms of the blend record through
+// BlendSettings::effectMaker for that reason.
 //
 // A transition placed inside a part (PART::TransitionsInside) has `insidePart` set and its owner
 // part in EFFX::ownerPart; its window parameters ("Start", "End", "Timing", "Intensity") find
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -44,6 +47,7 @@
 #include "model/PART.h"
 #include "shell/W.h"
 #include "xml3/XML3.h"
+#include "xml3/XmlAttributes.h"
 
 // The names of the smoothing modes ("Moving Type") by number: 0 "Automatic" (the transition's own
 // default), 1 "Linear", 2 "Smooth-Stop", then the In, out and InOut forms of the easing curves.
@@ -69,6 +73,17 @@ class TRANSITION : public EFFX {
   ~TRANSITION() override = default;
 
   std::shared_ptr<EFFX> Clone() const override { return std::make_shared<TRANSITION>(*this); }
+
+  // The effect element: EFFX::SaveXml; the blend record as child "bie" (always); "r" (0 or 1) and
+  // "smp" (the length, "%llu") always; "ad", "am", "afteff" and "atleft" when not 0; "le" when
+  // below 1.0. Kinds call it first.
+  inline void SaveXml(XML3::XMLElement& element) override;
+  // EFFX::LoadXml; the blend record from "bie" for each application object's current project
+  // (BlendSettings::LoadXmlForApplications); "smp" [48000] - or, when the element has an "ms"
+  // above 0, that many milliseconds at the main application object's device rate (48000 when it
+  // has none) - and a length of 0 becomes 48000; "le" [1.0], "am" [0], "ad" [0], "atleft" [0],
+  // "afteff" [0] (a new transition has 1), "r" [0]. Kinds call it first.
+  inline void LoadXml(XML3::XMLElement& element) override;
 
   // The base part (EFFX::BuildCommonParameterList: the "State" parameter); "Transition Style" for
   // plug-in transitions; then, unless `noCommonParameters` is set: "Time" (not inside a part),
@@ -392,6 +407,38 @@ inline HRESULT TRANSITION::BuildCommonParameterList(std::shared_ptr<EFFX> self) 
   }
   AppendMaskParameter(maskSwitch);
   return base;
+}
+
+inline void TRANSITION::SaveXml(XML3::XMLElement& element) {
+  EFFX::SaveXml(element);
+  blend.SaveXml(*element.FindElement("bie", true));
+  xml_attributes::WriteInt(element, "r", reversed ? 1 : 0);
+  if (audioFade != 0) xml_attributes::WriteInt(element, "ad", audioFade);
+  xml_attributes::WriteU64(element, "smp", length);
+  if (level < 1.0f) xml_attributes::WriteFloat(element, "le", level);
+  if (movingType != 0) xml_attributes::WriteInt(element, "am", movingType);
+  if (afteff != 0) xml_attributes::WriteInt(element, "afteff", afteff);
+  if (atleft != 0) xml_attributes::WriteInt(element, "atleft", atleft);
+}
+
+inline void TRANSITION::LoadXml(XML3::XMLElement& element) {
+  EFFX::LoadXml(element);
+  blend.LoadXmlForApplications(element.FindElement("bie"));
+  length = xml_attributes::ReadU64(element, "smp", 48000);
+  if (const int32_t ms = xml_attributes::ReadInt(element, "ms", 0); ms > 0) {
+    const std::shared_ptr<W> main = W::GetMain(false);
+    const uint32_t deviceRate = main ? GetAudioDeviceSampleRate(main->audioDevice) : 0;
+    const uint64_t rate = deviceRate != 0 ? deviceRate : 48000;
+    length = static_cast<uint64_t>(ms) * rate / 1000;
+  }
+  if (length == 0) length = 48000;
+  const float readLevel = xml_attributes::ReadFloat(element, "le", 1.0f);
+  level = std::isfinite(readLevel) ? readLevel : 1.0f;
+  movingType = xml_attributes::ReadInt(element, "am", 0);
+  audioFade = xml_attributes::ReadInt(element, "ad", 0);
+  atleft = xml_attributes::ReadInt(element, "atleft", 0);
+  afteff = xml_attributes::ReadInt(element, "afteff", 0);
+  reversed = xml_attributes::ReadInt(element, "r", 0) != 0;
 }
 
 inline void TRANSITION::ExchangeBaseForm(XML3::XMLElement& element, bool readBack) {

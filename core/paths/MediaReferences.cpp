@@ -1,8 +1,9 @@
 // Media file references: the sub-folder switch, the missing-media list and the search for a media
 // file that is no longer where the project document says.
+#include "paths/MediaReferences.h"
+
 #include "paths/MediaKinds.h"
 #include "paths/Paths.h"
-#include "projectfiles/ProjectFiles.h"
 
 bool UseMediaSubfolders = true;
 
@@ -43,7 +44,12 @@ void ResolveMediaPath(std::wstring& path, const std::wstring& projectFolder) {
   if (FileExists(path.c_str())) {
     return;
   }
-  const std::wstring fileName = GetFileNamePart(path.c_str());
+  // Windows takes "/" as a separator too: a name cut at "\" only could still climb out.
+  const size_t separator = path.find_last_of(L"\\/");
+  const std::wstring fileName = separator == std::wstring::npos ? path : path.substr(separator + 1);
+  if (fileName.empty() || fileName == L"." || fileName == L"..") {
+    return;
+  }
   std::wstring candidate = projectFolder;
   if (candidate.empty() || candidate.back() != L'\\') {
     candidate += L'\\';
