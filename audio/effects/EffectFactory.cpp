@@ -25,9 +25,11 @@
 #include <tuple>
 
 #include "assistant/FaustEffects.h"
+#include "clipfx/VIDEOEFFECT.h"
 #include "effects/BuiltInPlugins.h"
 #include "effects/EffectDataFolders.h"
 #include "effects/StandInEffects.h"
+#include "effects/Transform2DEffect.h"
 #include "fxfilters/MIDIF_RA.h"
 #include "localization/LocalizedStrings.h"
 #include "model/AE.h"
@@ -39,6 +41,7 @@
 #include "transitions/TransitionFromEffect.h"
 #include "ui/AppMessageBox.h"
 #include "ui/TaskDialogs.h"
+#include "videngine/BITMAPMASK.h"
 #include "xml3/XML3.h"
 
 namespace {
@@ -602,6 +605,24 @@ PickedFaustSources& PickedSources() {
   static PickedFaustSources picked;
   return picked;
 }
+
+
+// The makers of effects handed down to the libraries below the framework: the transforms of blend
+// records (BlendSettings::effectMaker) and the 2-D transform of picture masks with its element
+// operations (BITMAPMASK::transformOperations). They are set when the program starts, from this
+// file because every program that makes or reads effects links it.
+std::shared_ptr<EFFX> EffectFromElement(AE* project, const XML3::XMLElement& element) {
+  return project ? project->CreateEffectFromXml(element) : nullptr;
+}
+
+void SaveMaskTransform(EFFX& transform, XML3::XMLElement& element) { transform.SaveXml(element); }
+void LoadMaskTransform(EFFX& transform, XML3::XMLElement& element) { transform.LoadXml(element); }
+
+[[maybe_unused]] const bool kMakersHandedDown = [] {
+  BlendSettings::effectMaker = &EffectFromElement;
+  BITMAPMASK::transformOperations = {&CreateTransform2DEffect, &SaveMaskTransform, &LoadMaskTransform};
+  return true;
+}();
 
 }  // namespace
 

@@ -251,8 +251,9 @@ std::vector<float> ReadNumberList(const XML3::XMLElement& element) {
   for (;;) {
     const size_t comma = text.find(',', start);
     const std::string field = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    float f = 0.0f;
-    if (__mingw_sscanf(field.c_str(), "%f", &f) != 1 || !std::isfinite(f)) f = 0.0f;
+    double value = 0.0;
+    float f = ScanNumberC(field.c_str(), value) ? static_cast<float>(value) : 0.0f;
+    if (!std::isfinite(f)) f = 0.0f;
     list.push_back(f);
     if (comma == std::string::npos) break;
     start = comma + 1;

@@ -2,19 +2,16 @@
 // element form. The operations themselves are defined in the header (the class keeps no key
 // function); the bodies that need more than a line live here as private helpers.
 //
-// This file also hands the libraries below the effect framework their makers of effects (the
-// transforms of blend records, BlendSettings::effectMaker; the 2-D transform of picture masks and
-// its element operations, BITMAPMASK::transformOperations) when the program starts. Every program
-// that makes effects links this file: the effect factory makes video effects.
+// The makers of effects that blend records and picture masks use (BlendSettings::effectMaker,
+// BITMAPMASK::transformOperations) are handed down by the effect framework, which sits above this
+// library (audio/effects/EffectFromXml.cpp).
 #include "clipfx/VIDEOEFFECT.h"
 
 #include <cmath>
 #include <utility>
 
 #include "clipfx/CommonVideoParameters.h"
-#include "clipfx/Transform2DEffect.h"
 #include "localization/LocalizedStrings.h"
-#include "videngine/BITMAPMASK.h"
 #include "xml3/XmlAttributes.h"
 
 namespace {
@@ -59,19 +56,6 @@ EFFXAUTOMATION TimeParameter(int32_t id, std::wstring name, std::wstring descrip
   };
   return parameter;
 }
-
-std::shared_ptr<EFFX> EffectFromElement(AE* project, const XML3::XMLElement& element) {
-  return project ? project->CreateEffectFromXml(element) : nullptr;
-}
-
-void SaveMaskTransform(EFFX& transform, XML3::XMLElement& element) { transform.SaveXml(element); }
-void LoadMaskTransform(EFFX& transform, XML3::XMLElement& element) { transform.LoadXml(element); }
-
-[[maybe_unused]] const bool kMakersHandedDown = [] {
-  BlendSettings::effectMaker = &EffectFromElement;
-  BITMAPMASK::transformOperations = {&CreateTransform2DEffect, &SaveMaskTransform, &LoadMaskTransform};
-  return true;
-}();
 
 float FiniteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
 

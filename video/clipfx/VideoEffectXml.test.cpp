@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "clipfx/Transform2DEffect.h"
+#include "effects/Transform2DEffect.h"
 #include "clipfx/VIDEOEFFECT.h"
 #include "model/AE.h"
 #include "shell/W.h"

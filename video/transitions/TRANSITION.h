@@ -174,6 +174,12 @@ class TRS_FADE : public TRANSITION {
   ~TRS_FADE() override = default;
 
   std::shared_ptr<EFFX> Clone() const override { return std::make_shared<TRS_FADE>(*this); }
+
+  // The transition's element with its id, so that the factory makes it again on reading.
+  void SaveXml(XML3::XMLElement& element) override {
+    TRANSITION::SaveXml(element);
+    element.FindVariable("n", true)->SetValue("trs_fade");
+  }
 };
 
 // True when `effect` holds a plain fade transition (TRS_FADE or a kind derived from it); false for

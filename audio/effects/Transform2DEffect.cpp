@@ -1,4 +1,4 @@
-#include "clipfx/Transform2DEffect.h"
+#include "effects/Transform2DEffect.h"
 
 #include "effects/EffectFactory.h"
 #include "model/EFFX.h"
