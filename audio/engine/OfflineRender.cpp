@@ -132,11 +132,7 @@ void W::RenderTrackBlock(std::shared_ptr<TRACK> track, uint64_t position, uint64
   std::lock_guard lock(state->renderMutex);
   const uint64_t channels = track->GetChannelCount(true);
   if (!offline && !TrackHasLink(track, 0) && !TrackHasLink(track, 1)) {
-    for (size_t c = 0; c < channels && c < state->channels.size(); ++c) {
-      if (state->channels[c].fifo) {
-        state->channels[c].fifo->Clear();
-      }
-    }
+    ClearTrackFifos(*state, channels);
     return;
   }
 

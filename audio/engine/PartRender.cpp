@@ -319,6 +319,12 @@ bool W::TrackHasLink(const std::shared_ptr<TRACK>& track, int32_t port) {
   return false;
 }
 
+void ClearTrackFifos(TrackRenderState& state, uint64_t channels) {
+  for (size_t c = 0; c < channels && c < state.channels.size(); ++c) {
+    if (state.channels[c].fifo) state.channels[c].fifo->Clear();
+  }
+}
+
 void W::RenderTrackParts(std::shared_ptr<TRACK> track, uint64_t position, uint64_t count) {
   if (!track || (track->latency > 0 && position < static_cast<uint64_t>(track->latency))) {
     return;
@@ -335,11 +341,7 @@ void W::RenderTrackParts(std::shared_ptr<TRACK> track, uint64_t position, uint64
   const uint64_t channels = track->GetChannelCount(true);
 
   if (!TrackHasLink(track, 0) && !TrackHasLink(track, 1)) {
-    for (size_t c = 0; c < channels && c < state->channels.size(); ++c) {
-      if (state->channels[c].fifo) {
-        state->channels[c].fifo->Clear();
-      }
-    }
+    ClearTrackFifos(*state, channels);
     return;
   }
 

@@ -44,6 +44,7 @@
 class PART;
 class TRACK;
 class W;
+struct TrackRenderState;
 
 // Makes `track`'s part render allocation-free for blocks of up to `maxBlock` samples: the track's
 // channel records (when missing), room for one contribution per part, and every part's channel
@@ -62,6 +63,11 @@ struct PartPlacement {
   // n: the number of samples the part fills from `offset` (0 when it fills none).
   uint64_t filled = 0;
 };
+
+// Empties the channel FIFOs of a track whose output goes nowhere (no routing link), so that
+// nothing stale is handed on when it is routed again. Audio thread; the caller holds the track's
+// render mutex.
+void ClearTrackFifos(TrackRenderState& state, uint64_t channels);
 
 // Places `part` against the block [R, R + count): false when the part does not sound in it (it
 // ends at or before R, or starts at or after the block's end beyond its transition lead-in). A MIDI

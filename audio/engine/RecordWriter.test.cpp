@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -19,6 +18,7 @@
 #include "model/TRACK.h"
 #include "paths/Paths.h"
 #include "shell/W.h"
+#include "files/Files.h"
 
 namespace {
 
@@ -26,17 +26,10 @@ constexpr uint32_t kRate = 48000;
 // The byte offset of the data chunk in a file of the WAV sink writer.
 constexpr size_t kWavDataOffset = 58;
 
+// The whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path) {
-  std::vector<uint8_t> bytes;
-  FILE* file = _wfopen(path.c_str(), L"rb");
-  if (file) {
-    uint8_t chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0) {
-      bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    fclose(file);
-  }
+  std::vector<unsigned char> bytes;
+  if (!ReadFileToBuffer(path.c_str(), bytes)) bytes.clear();
   return bytes;
 }
 

@@ -1,13 +1,13 @@
 // The WAV sink writer as the record writer uses it: samples written through IMFSinkWriter land in
 // a WAV file of IEEE floats whose sizes are complete after Finalize; misuse is refused.
 #include "media/WavSinkWriter.h"
+#include "files/Files.h"
 
 #include <gtest/gtest.h>
 #include <mfapi.h>
 #include <mferror.h>
 #include <wrl/client.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,16 +22,10 @@ std::wstring TempPath(const wchar_t* name) {
   return std::wstring(folder) + L"orbelle-wavsink-" + std::to_wstring(GetCurrentProcessId()) + name;
 }
 
+// The whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadAll(const std::wstring& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* file = _wfopen(path.c_str(), L"rb")) {
-    uint8_t chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0) {
-      bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    fclose(file);
-  }
+  std::vector<unsigned char> bytes;
+  if (!ReadFileToBuffer(path.c_str(), bytes)) bytes.clear();
   return bytes;
 }
 
