@@ -41,13 +41,13 @@ std::string LocaleDecimalPoint() {
 
 // One conversion formatted on its own with C99 printf.
 template <typename Value>
-std::string FormatOne(const std::string& spec, Value value) {
+std::string FormatOne(const std::string& conversionText, Value value) {
   char buffer[512];
-  const int length = __mingw_snprintf(buffer, sizeof buffer, spec.c_str(), value);
+  const int length = __mingw_snprintf(buffer, sizeof buffer, conversionText.c_str(), value);
   if (length < 0) return {};
   if (static_cast<size_t>(length) < sizeof buffer) return std::string(buffer, static_cast<size_t>(length));
   std::string result(static_cast<size_t>(length), '\0');
-  __mingw_snprintf(result.data(), result.size() + 1, spec.c_str(), value);
+  __mingw_snprintf(result.data(), result.size() + 1, conversionText.c_str(), value);
   return result;
 }
 
@@ -69,20 +69,20 @@ std::string FormatWithCPoint(const char* format, va_list args, const std::string
       continue;
     }
     // %[flags][width][.precision][length]conversion; '*' takes an int argument.
-    std::string spec = "%";
+    std::string conversionText = "%";
     ++p;
-    while (*p && std::strchr("-+ #0'", *p)) spec.push_back(*p++);
+    while (*p && std::strchr("-+ #0'", *p)) conversionText.push_back(*p++);
     auto takeCount = [&]() {
       if (*p == '*') {
-        spec += std::to_string(va_arg(args, int));
+        conversionText += std::to_string(va_arg(args, int));
         ++p;
       } else {
-        while (std::isdigit(static_cast<unsigned char>(*p))) spec.push_back(*p++);
+        while (std::isdigit(static_cast<unsigned char>(*p))) conversionText.push_back(*p++);
       }
     };
     takeCount();
     if (*p == '.') {
-      spec.push_back(*p++);
+      conversionText.push_back(*p++);
       takeCount();
     }
     std::string length;
@@ -93,35 +93,35 @@ std::string FormatWithCPoint(const char* format, va_list args, const std::string
       return {};
     }
     ++p;
-    spec += length;
-    spec.push_back(conversion);
+    conversionText += length;
+    conversionText.push_back(conversion);
     switch (conversion) {
       case 'd': case 'i':
-        if (length == "ll" || length == "q") out += FormatOne(spec, va_arg(args, long long));
-        else if (length == "l") out += FormatOne(spec, va_arg(args, long));
-        else if (length == "z" || length == "t") out += FormatOne(spec, va_arg(args, ptrdiff_t));
-        else if (length == "j") out += FormatOne(spec, va_arg(args, intmax_t));
-        else out += FormatOne(spec, va_arg(args, int));
+        if (length == "ll" || length == "q") out += FormatOne(conversionText, va_arg(args, long long));
+        else if (length == "l") out += FormatOne(conversionText, va_arg(args, long));
+        else if (length == "z" || length == "t") out += FormatOne(conversionText, va_arg(args, ptrdiff_t));
+        else if (length == "j") out += FormatOne(conversionText, va_arg(args, intmax_t));
+        else out += FormatOne(conversionText, va_arg(args, int));
         break;
       case 'u': case 'o': case 'x': case 'X':
-        if (length == "ll" || length == "q") out += FormatOne(spec, va_arg(args, unsigned long long));
-        else if (length == "l") out += FormatOne(spec, va_arg(args, unsigned long));
-        else if (length == "z" || length == "t") out += FormatOne(spec, va_arg(args, size_t));
-        else if (length == "j") out += FormatOne(spec, va_arg(args, uintmax_t));
-        else out += FormatOne(spec, va_arg(args, unsigned));
+        if (length == "ll" || length == "q") out += FormatOne(conversionText, va_arg(args, unsigned long long));
+        else if (length == "l") out += FormatOne(conversionText, va_arg(args, unsigned long));
+        else if (length == "z" || length == "t") out += FormatOne(conversionText, va_arg(args, size_t));
+        else if (length == "j") out += FormatOne(conversionText, va_arg(args, uintmax_t));
+        else out += FormatOne(conversionText, va_arg(args, unsigned));
         break;
       case 'c':
-        out += FormatOne(spec, va_arg(args, int));
+        out += FormatOne(conversionText, va_arg(args, int));
         break;
       case 's':
-        out += FormatOne(spec, va_arg(args, const char*));
+        out += FormatOne(conversionText, va_arg(args, const char*));
         break;
       case 'p':
-        out += FormatOne(spec, va_arg(args, void*));
+        out += FormatOne(conversionText, va_arg(args, void*));
         break;
       case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
-        std::string piece = length == "L" ? FormatOne(spec, va_arg(args, long double))
-                                          : FormatOne(spec, va_arg(args, double));
+        std::string piece = length == "L" ? FormatOne(conversionText, va_arg(args, long double))
+                                          : FormatOne(conversionText, va_arg(args, double));
         if (const size_t at = piece.find(localePoint); at != std::string::npos) {
           piece.replace(at, localePoint.size(), ".");
         }
