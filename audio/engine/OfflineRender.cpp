@@ -122,10 +122,7 @@ void W::RenderTrackBlock(std::shared_ptr<TRACK> track, uint64_t position, uint64
   if (!track || (track->latency > 0 && position < static_cast<uint64_t>(track->latency))) {
     return;
   }
-  if (!GetTrackRenderState(*track)) {
-    ReallocTrackBuffers(track, true);
-  }
-  TrackRenderState* state = GetTrackRenderState(*track);
+  TrackRenderState* state = EnsureTrackRenderState(*this, track);
   if (!state) {
     return;
   }
@@ -167,16 +164,7 @@ void W::RenderTrackBlock(std::shared_ptr<TRACK> track, uint64_t position, uint64
       place.filled += place.offset;
       place.offset = 0;
     }
-    if (state->channels.size() < channels) {
-      ReallocTrackBuffers(track, true);
-    }
-    for (size_t c = 0; c < channels && c < state->channels.size(); ++c) {
-      state->channels[c].work.assign(static_cast<size_t>(count * B), 0);
-    }
-    part.channelBlocks.resize(static_cast<size_t>(channels));
-    for (std::vector<uint8_t>& block : part.channelBlocks) {
-      block.assign(static_cast<size_t>(count * B), 0);
-    }
+    ClearPartBlocks(*this, track, *state, part, channels, count, B);
 
     bool rendered = false;
     if (file) {

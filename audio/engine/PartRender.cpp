@@ -319,6 +319,28 @@ bool W::TrackHasLink(const std::shared_ptr<TRACK>& track, int32_t port) {
   return false;
 }
 
+TrackRenderState* EnsureTrackRenderState(W& app, const std::shared_ptr<TRACK>& track) {
+  if (!GetTrackRenderState(*track)) {
+    app.ReallocTrackBuffers(track, true);
+  }
+  return GetTrackRenderState(*track);
+}
+
+void ClearPartBlocks(W& app, const std::shared_ptr<TRACK>& track, TrackRenderState& state, PART& part,
+                     uint64_t channels, uint64_t count, uint32_t sampleBytes) {
+  if (state.channels.size() < channels) {
+    app.ReallocTrackBuffers(track, true);
+  }
+  const size_t bytes = static_cast<size_t>(count * sampleBytes);
+  for (size_t c = 0; c < channels && c < state.channels.size(); ++c) {
+    state.channels[c].work.assign(bytes, 0);
+  }
+  part.channelBlocks.resize(static_cast<size_t>(channels));
+  for (std::vector<uint8_t>& block : part.channelBlocks) {
+    block.assign(bytes, 0);
+  }
+}
+
 void ClearTrackFifos(TrackRenderState& state, uint64_t channels) {
   for (size_t c = 0; c < channels && c < state.channels.size(); ++c) {
     if (state.channels[c].fifo) state.channels[c].fifo->Clear();
@@ -329,10 +351,7 @@ void W::RenderTrackParts(std::shared_ptr<TRACK> track, uint64_t position, uint64
   if (!track || (track->latency > 0 && position < static_cast<uint64_t>(track->latency))) {
     return;
   }
-  if (!GetTrackRenderState(*track)) {
-    ReallocTrackBuffers(track, true);
-  }
-  TrackRenderState* state = GetTrackRenderState(*track);
+  TrackRenderState* state = EnsureTrackRenderState(*this, track);
   if (!state) {
     return;
   }
@@ -364,16 +383,7 @@ void W::RenderTrackParts(std::shared_ptr<TRACK> track, uint64_t position, uint64
     if (!PlacePart(part, R, count, true, place)) {
       continue;
     }
-    if (state->channels.size() < channels) {
-      ReallocTrackBuffers(track, true);
-    }
-    for (size_t c = 0; c < channels && c < state->channels.size(); ++c) {
-      state->channels[c].work.assign(static_cast<size_t>(count * B), 0);
-    }
-    part.channelBlocks.resize(static_cast<size_t>(channels));
-    for (std::vector<uint8_t>& block : part.channelBlocks) {
-      block.assign(static_cast<size_t>(count * B), 0);
-    }
+    ClearPartBlocks(*this, track, *state, part, channels, count, B);
 
     if (file) {
       for (uint32_t c = 0; c < channels; ++c) {

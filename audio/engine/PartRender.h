@@ -64,6 +64,17 @@ struct PartPlacement {
   uint64_t filled = 0;
 };
 
+// The render records of `track`, made (W::ReallocTrackBuffers) when it has none yet; null when they
+// cannot be made. Audio thread on the first block only when nothing prepared the track.
+TrackRenderState* EnsureTrackRenderState(W& app, const std::shared_ptr<TRACK>& track);
+
+// Zeroes the track's work buffers and the part's `channels` channel blocks of `count` samples of
+// `sampleBytes` each, growing the track's records first when the track has more channels than
+// they hold. No allocation once PreparePartRender has sized them. Audio thread; the caller holds
+// the track's render mutex.
+void ClearPartBlocks(W& app, const std::shared_ptr<TRACK>& track, TrackRenderState& state, PART& part,
+                     uint64_t channels, uint64_t count, uint32_t sampleBytes);
+
 // Empties the channel FIFOs of a track whose output goes nowhere (no routing link), so that
 // nothing stale is handed on when it is routed again. Audio thread; the caller holds the track's
 // render mutex.

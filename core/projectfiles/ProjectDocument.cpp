@@ -8,7 +8,7 @@
 // - Readers look values up without adding anything to the document they read, and take a missing
 //   or unreadable value as its default. They never trust the document: a plug-in named in it is
 //   made only when it is a known plug-in (LoadVstPlugin), and every list index is range-checked.
-// - The part element of bays uses the model's element form (PartSaveXml / PartLoadXml); the strips
+// - The parts of bays use the part element (PART::SaveXml / LoadXml); the strips
 //   of the device channels use the strip element (MixerStrip::SaveXml / LoadXml), which makes the
 //   strips' effects again.
 //
@@ -37,7 +37,6 @@
 #include "hosting/VV.h"
 #include "model/AE.h"
 #include "model/LINK.h"
-#include "model/ModelXml.h"
 #include "model/PART.h"
 #include "model/TRACK.h"
 #include "remote/StreamServerXml.h"
@@ -125,8 +124,7 @@ void WriteBays(W& app, XMLElement& bays) {
     }
     for (const auto& part : bay->parts) {
       if (part) {
-        // The part element of the project document is the model's part form for now.
-        PartSaveXml(*part, *element->AddElement("p"));
+        part->SaveXml(*element->AddElement("p"));
       }
     }
   }
@@ -374,8 +372,7 @@ void ReadBays(W& app, XML3::XMLElement& root, AE* scene, const std::wstring& pro
     auto bay = std::make_shared<BAY>();
     for (const auto& partElement : bayElement->GetChildren()) {
       auto part = std::make_shared<PART>();
-      // The part element of the project document is the model's part form for now.
-      PartLoadXml(*part, part, scene, projectFolder, *partElement);
+      part->LoadXml(part, scene, projectFolder, *partElement);
       bay->parts.push_back(std::move(part));
     }
     app.bays->push_back(std::move(bay));

@@ -431,6 +431,7 @@ TEST(ProjectDocumentReaders, WrittenReadAndWrittenAgainIsUnchanged) {
   link.wet = 0.5f;
   app.linkPresets[0].links.push_back(std::make_shared<LINK>(link));
   auto part = std::make_shared<PART>();
+  part->EnsureAutomationHolder(part);  // as the program makes a part
   part->name = L"Bay part";
   app.bays->front()->parts.push_back(part);
   XML3::XML first;

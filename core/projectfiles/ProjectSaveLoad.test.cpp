@@ -200,7 +200,9 @@ TEST_F(ProjectSaveLoad, SavedProjectReopensAndSavesTheSameDocument) {
   auto app = MakeProject();
   app->currentScene = app->scenes[1];
   auto bay = std::make_shared<BAY>();
-  bay->parts.push_back(std::make_shared<PART>());
+  auto part = std::make_shared<PART>();
+  part->EnsureAutomationHolder(part);  // as the program makes a part
+  bay->parts.push_back(part);
   app->bays->push_back(bay);
   UseMediaSubfolders = true;
   const std::wstring path = app->SaveProject(false, false, false);
