@@ -70,6 +70,12 @@ class AudioStreamBuffer;
 struct SampleAccumulator;
 struct SampleAccumulator64;
 class MidiOutputPort;
+struct AudioEngineState;
+struct AsioTime;
+struct ClickSlice;
+class MARKER;
+class EFFX;
+class AUX;
 
 // One bay of the application object: a labelled collection of parts kept beside the timeline.
 struct BAY {
@@ -295,6 +301,69 @@ class W {
   std::atomic<bool> reversePlay{false};
   std::atomic<bool> offlineRender{false};
   std::atomic<bool> offlineApply{false};
+
+  // --- The per-buffer road of the audio engine (defined by the audio engine library; see
+  // audio/engine/EngineState.h for the state and the threads) ---
+  // The engine's state; null until EnsureEngineState.
+  std::shared_ptr<AudioEngineState> engine;
+  // The engine's single entry for one device buffer (driver callbacks: offline false; the offline
+  // render: time null, index 0, flag 0, offline true). Returns the current time block.
+  AsioTime* OnAsioBuffer(AsioTime* time, int32_t index, int32_t directProcess, bool offline);
+  // The mix of one buffer under the shared lock of the current scene's links.
+  void RunMix(AsioTime* time, int32_t index, int32_t directProcess, int32_t* inputUsed, bool offline);
+  void MixBuffer(const std::vector<LINK>& links, AsioTime* time, int32_t index, int32_t directProcess,
+                 int32_t* inputUsed, bool offline);
+  // Device inputs, track channel FIFOs and monitoring (audio/engine/DeviceInputs.h).
+  void FetchLinkedInputs(const std::vector<LINK>& links, bool mark, int32_t index, int32_t* inputUsed);
+  void FetchInput(uint32_t input, bool mark, int32_t index, int32_t* inputUsed,
+                  const std::vector<LINK>* links);
+  void SizeLinkedTrackChannels(const std::vector<LINK>& links);
+  bool ReadTrackInput(uint64_t blockLength, TRACK& track, uint64_t channel);
+  void MonitorArmedTracks(const std::vector<LINK>& links);
+  void FeedRecordingQueues(const std::vector<LINK>& links);
+  // Plug-in instances while stopped (audio/engine/StoppedInstances.h).
+  int32_t ProcessStoppedInstance(const std::vector<LINK>& links, std::shared_ptr<VV> instance,
+                                 const LINK* link, bool stopped);
+  void CopyInstanceOutput(VV& instance, const LINK* link, float gain, float pan, TRACK& track,
+                          uint64_t channel);
+  std::shared_ptr<VV> FindPluginInstance(const LINKDEVICE* device);
+  std::shared_ptr<AUX> FindBusForDevice(const LINKDEVICE* device);
+  // Link mixing, stage 16 of the mix (audio/engine/LinkMixing.h).
+  void MixLinks(const std::vector<LINK>& links, uint64_t blockLength, DWORD tickCount);
+  // Pre-mix step and MIDI preparation (audio/engine/PreMix.h, MidiPreparation.h).
+  void DispatchMidiAtPosition(AE& scene, uint64_t position, uint64_t frames);
+  void DispatchTrackMidi(std::shared_ptr<TRACK> track, uint64_t start, uint64_t frames);
+  void RenderTracksAtPosition();
+  void CollectPlaybackMidi(uint64_t position, int32_t mode);
+  // Track jobs (audio/engine/TrackJobs.h).
+  void TrackRenderJob(std::shared_ptr<TRACK> track, uint32_t frames, uint64_t index, uint64_t position);
+  int32_t TrackEffectsJob(TRACK* track, int32_t frames, bool inputPass, std::shared_ptr<EFFX> onlyEffect,
+                          int32_t live, int32_t monitorMode);
+  // Stages 9 to 12 of the mix: the track effects jobs in the mode of thread_effects and the
+  // effects that several tracks share.
+  void RunTrackEffectJobs(const std::vector<LINK>& links, int32_t blockLength);
+  void RunSharedEffects(int32_t blockLength);
+  // Output stage, metronome and master recording (audio/engine/OutputStage.h, Metronome.h,
+  // MasterRecording.h).
+  double OutputStage(int32_t half, const ClickSlice& click, bool offline);
+  ClickSlice ComputeClickSlice();
+  void PrepareMetronome();
+  void StartMasterRecording();
+  void FinishMasterRecording();
+  // Transport preparation and device release (audio/engine/Transport.h).
+  void PrepareTransport();
+  HRESULT CloseAudioDevice();
+  // The transport's least operations that the engine calls (audio/engine/Transport.h).
+  void Stop(int32_t a, int32_t b);
+  void OnPlayRangeEnd(const uint64_t* target, bool restart);
+  void SetPlayPosition(uint64_t position, bool notify);
+  void ArmNextMarkerAction(uint64_t position, bool resetCounters);
+  void CollectRecordingParts(std::vector<std::shared_ptr<PART>>& parts, int32_t flag);
+  void RequestMidiRecollect();
+  void SetPlayingSpeed(float speed);
+  void ResetAudioState(bool controllersOnly);
+  void SeekMediaParts(uint64_t position, std::shared_ptr<TRACK> track, std::shared_ptr<PART> part,
+                      int32_t flag);
 
   // --- The containers that the project document stores at its root (main thread) ---
   // The application's After-Effects-style and OpenFX plug-ins (stored, never read back).

@@ -508,6 +508,18 @@ class AE {
   SAMPLERANGE range3{0, static_cast<int64_t>(~0ull)};
   std::wstring name;
   float playingmodifier = 1.0f;
+  // ---- Audio engine run-time state (not saved) ----
+  // Clip detection: when set, every output sample beyond 1.0 in magnitude appends
+  // {device channel index, play position} to the clip log (audio thread appends; main thread
+  // reads and empties it while the transport is stopped).
+  uint8_t clipDetection = 0;
+  struct ClipLogEntry {
+    int32_t channel = 0;
+    uint64_t position = 0;
+  };
+  std::vector<ClipLogEntry> clipLog;
+  // DJ-deck mode: the deck service decides per track whether it renders.
+  uint8_t djDeckMode = 0;
   // 0/1 = no ratio set; saved as varw / varh.
   FRACTION videoAspect{0, 1};
   int32_t vfps = 30;

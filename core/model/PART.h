@@ -433,6 +433,14 @@ class PART final {
   // by the engine's MIDI render and dispatch, reset when playback is positioned.
   uint64_t instrumentCursor = 0;
   uint64_t portCursor = 0;
+  // The cursor of the engine's per-track MIDI dispatch (index of the next event not yet handed
+  // to the track's instruments by the pre-mix step).
+  uint64_t dispatchCursor = 0;
+  // The staged MIDI list and its cursors: filled by a collection while playing (background
+  // thread), copied into the active list and cursors at a buffer boundary (audio thread).
+  std::vector<PR::MIDI::MIDIITEM> stagedMidiEvents;
+  uint64_t stagedDispatchCursor = 0;
+  uint64_t stagedSecondCursor = 0;
   // The per-channel render buffers (floats; the instrument output of the last rendered block) and
   // the instrument buffer.
   std::vector<std::vector<float>> renderBuffers;

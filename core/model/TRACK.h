@@ -260,6 +260,20 @@ class TRACK {
   // The run-time stretch state (rtf1 / rtf2): FIFOs, stretcher and converters; made by the audio
   // engine's PrepareTrackStretch at transport start, kept across buffers and factor changes.
   std::shared_ptr<RUNTIME_STRETCHING_TRACK> rts;
+  // ---- Routing gains and meters of the audio engine (run-time, not saved) ----
+  // Gain per destination channel of the track's output links (indexed by the destination port's
+  // channel), per input channel (capped at 1 when used), and per send (indexed by the bus
+  // channel); a missing entry reads as 1.
+  std::vector<float> outputGains;
+  std::vector<float> inputGains;
+  std::vector<float> sendGains;
+  // Automatic clip protection: window in samples (0 = off).
+  int32_t clipProtection = 0;
+  // The track's level of the last buffer and the largest level of an offline render.
+  float level = 0.0f;
+  float renderMaxLevel = 0.0f;
+  // 1 = while stopped and armed, the live gain follows the automatic input level.
+  uint8_t autoInputLevel = 0;
   // Sizes, clears or resets the engine's channel records (operations 0 to 9; see
   // audio/engine/TrackChannels.h). `argument` holds a uint64_t for operations 2 and 5 and the
   // block length as int32_t for 8 (any other type: 2 and 5 do nothing, 8 throws

@@ -59,7 +59,35 @@ struct AsioBufferInfo {
   void* buffers[2];
 };
 
-struct AsioTime;
+// The time record of the time-info buffer callback, laid out as drivers pass it (4-byte packing,
+// 148 bytes): the reserved words, the time information (speed, system time, sample position,
+// rate, flags) and the time code. Sample positions are pairs of unsigned 32-bit words, high first.
+#pragma pack(push, 4)
+struct AsioTimeInfo {
+  double speed;
+  AsioTimeStamp systemTime;
+  AsioSamples samplePosition;
+  AsioSampleRate sampleRate;
+  unsigned long flags;
+  char reserved[12];
+};
+
+struct AsioTimeCode {
+  double speed;
+  AsioSamples timeCodeSamples;
+  unsigned long flags;
+  char future[64];
+};
+
+struct AsioTime {
+  long reserved[4];
+  AsioTimeInfo timeInfo;
+  AsioTimeCode timeCode;
+};
+#pragma pack(pop)
+static_assert(sizeof(AsioTimeInfo) == 48, "the time information is 48 bytes");
+static_assert(sizeof(AsioTimeCode) == 84, "the time code is 84 bytes");
+static_assert(sizeof(AsioTime) == 148, "drivers pass a 148-byte time record");
 
 struct AsioCallbacks {
   void (*bufferSwitch)(long doubleBufferIndex, AsioBool directProcess);
