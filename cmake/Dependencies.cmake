@@ -1,8 +1,11 @@
 # The third-party libraries cross-built by scripts/deps.sh from Debian source packages, offered as
-# imported targets: orbelle::rubberband (real-time time stretcher) and orbelle::samplerate
-# (sample-rate converters). They live in a cache outside the repo, ORBELLE_DEPS_DIR (default: the
-# scripts' cache, $ORBELLE_CACHE/deps, i.e. ~/.cache/orbelle/deps), one folder per library, version
-# and architecture. Include it from any CMake file that links one of them; it runs once.
+# imported targets: orbelle::rubberband (real-time time stretcher), orbelle::samplerate
+# (sample-rate converters), orbelle::kissfft (FFT with its real-input transform, float samples:
+# `#include <kissfft/kiss_fftr.h>`) and orbelle::flac (libFLAC, static: `#include <FLAC/...>`,
+# FLAC__NO_DLL comes with the target). They live in a cache outside the repo, ORBELLE_DEPS_DIR
+# (default: the scripts' cache, $ORBELLE_CACHE/deps, i.e. ~/.cache/orbelle/deps), one folder per
+# library, version and architecture. Include it from any CMake file that links one of them; it runs
+# once.
 include_guard(GLOBAL)
 
 if(NOT ORBELLE_DEPS_DIR)
@@ -35,3 +38,7 @@ endfunction()
 
 orbelle_import_dependency(rubberband 3.3.0 rubberband)
 orbelle_import_dependency(samplerate 0.2.2 samplerate)
+orbelle_import_dependency(kissfft 131.1.0 kissfft)
+orbelle_import_dependency(flac 1.4.2 FLAC)
+# The static libFLAC: its headers must not declare the functions as DLL imports.
+set_property(TARGET orbelle::flac PROPERTY INTERFACE_COMPILE_DEFINITIONS FLAC__NO_DLL)

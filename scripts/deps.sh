@@ -118,8 +118,63 @@ build_samplerate() {
   touch "$out/.complete"
 }
 
+# kissfft: the mixed-radix FFT with its real-input transform (kiss_fftr), float samples. Only the
+# two transform sources are built; the headers go to include/kissfft as Debian installs them.
+build_kissfft() {
+  local version=131.1.0 out tarball work f
+  out=$ORBELLE_DEPS_DIR/kissfft-$version-$ORBELLE_ARCH
+  [ -f "$out/.complete" ] && return
+  tarball=$(fetch_orig kissfft bookworm "$version")
+  work=$(mktemp -d)
+  tar -xf "$tarball" -C "$work" --strip-components=1
+  say "building kissfft $version for $ORBELLE_ARCH"
+  rm -rf "$out"
+  mkdir -p "$out/lib" "$out/include/kissfft"
+  for f in kiss_fft kiss_fftr; do
+    "$cc" -std=c99 -O2 -c "$work/$f.c" -o "$work/$f.o"
+  done
+  "$ar" rcs "$out/lib/libkissfft.a" "$work/kiss_fft.o" "$work/kiss_fftr.o"
+  cp "$work/kiss_fft.h" "$work/kiss_fftr.h" "$out/include/kissfft/"
+  cp "$work/COPYING" "$out/"
+  rm -rf "$work"
+  touch "$out/.complete"
+}
+
+# libFLAC: the FLAC encoder and decoder (C library only: no programs, C++ wrapper, docs or Ogg),
+# built static with its own CMake for the mingw host. Callers must define FLAC__NO_DLL
+# (cmake/Dependencies.cmake does). The stack protector and fortify options are off: they would
+# need libssp at link time.
+build_flac() {
+  local version=1.4.2 out tarball work
+  out=$ORBELLE_DEPS_DIR/flac-$version-$ORBELLE_ARCH
+  [ -f "$out/.complete" ] && return
+  tarball=$(fetch_orig flac bookworm "$version")
+  work=$(mktemp -d)
+  tar -xf "$tarball" -C "$work" --strip-components=1
+  say "building libFLAC $version for $ORBELLE_ARCH"
+  rm -rf "$out"
+  mkdir -p "$out/lib" "$out/include"
+  cmake -S "$work" -B "$work/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ORBELLE_ROOT/cmake/mingw-toolchain.cmake" -DORBELLE_ARCH="$ORBELLE_ARCH" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF \
+    -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DWITH_OGG=OFF \
+    -DINSTALL_MANPAGES=OFF -DINSTALL_PKGCONFIG_MODULES=OFF -DINSTALL_CMAKE_CONFIG_MODULE=OFF \
+    -DWITH_FORTIFY_SOURCE=OFF -DWITH_STACK_PROTECTOR=OFF >"$work/configure.log" 2>&1 \
+    || { cat "$work/configure.log" >&2; die "libFLAC $version: configure failed"; }
+  cmake --build "$work/build" --target FLAC >"$work/build.log" 2>&1 \
+    || { cat "$work/build.log" >&2; die "libFLAC $version: build failed"; }
+  cp "$work/build/src/libFLAC/libFLAC.a" "$out/lib/"
+  mkdir -p "$out/include/FLAC"
+  cp "$work/include/FLAC/"*.h "$out/include/FLAC/"
+  cp "$work/COPYING.Xiph" "$out/"
+  rm -rf "$work"
+  touch "$out/.complete"
+}
+
 mkdir -p "$ORBELLE_DEPS_DIR"
 exec 7>"$ORBELLE_DEPS_DIR/.lock"
 flock 7
 build_rubberband
 build_samplerate
+build_kissfft
+build_flac

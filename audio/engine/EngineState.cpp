@@ -34,12 +34,6 @@ EngineDeviceView EngineDevice(const W& app) noexcept {
   return view;
 }
 
-FMAP::~FMAP() {
-  if (file != INVALID_HANDLE_VALUE && file != nullptr) {
-    CloseHandle(file);
-  }
-}
-
 AudioEngineState::~AudioEngineState() {
   if (renderWaitEvent) {
     CloseHandle(renderWaitEvent);

@@ -35,6 +35,7 @@
 
 #include "asio/AsioInterface.h"
 #include "engine/NonLinearSum.h"
+#include "files/FMAP.h"
 #include "model/EFFX.h"
 
 class AE;
@@ -135,18 +136,6 @@ struct ClickInProgress {
   const double* read64 = nullptr;
 };
 
-// One raw file of the master recording: the samples of one device output, engine width, native
-// byte order, no header. Destroying it closes the handle (the file stays).
-struct FMAP {
-  FMAP() = default;
-  FMAP(const FMAP&) = delete;
-  FMAP& operator=(const FMAP&) = delete;
-  ~FMAP();
-  HANDLE file = INVALID_HANDLE_VALUE;
-  uint64_t size = 0;
-  std::wstring path;
-};
-
 // The engine's state (see the header comment).
 struct AudioEngineState {
   AudioEngineState() = default;
@@ -170,8 +159,9 @@ struct AudioEngineState {
   std::atomic<uint64_t> countInReturn{0};
   std::shared_ptr<MARKER> nextMarkerAction;        // under the engine mutex
   uint64_t nextMarkerPosition = ~0ull;
-  std::atomic<int32_t> reprepareRequest{0};        // 0, 1 (collect staged MIDI), 2 (swap)
-  std::atomic<int32_t> midiRecollectState{0};      // 0 idle, 1 requested, 2 staged lists ready
+  // The MIDI re-collection request: 0 idle, 1 requested (W::RequestMidiRecollect; the handler
+  // starts a staged collection), 2 staged lists ready (the handler swaps them in).
+  std::atomic<int32_t> reprepareRequest{0};
   std::atomic<int64_t> afterStopTail{0};           // frames
   std::atomic<bool> scriptParts{false};
   std::atomic<int32_t> renderWaitState{0};
@@ -199,6 +189,9 @@ struct AudioEngineState {
   std::vector<void*> sharedOutputs;
   std::vector<std::vector<uint8_t>> sharedOutputBuffers;
   std::vector<std::pair<uint64_t, TRACK*>> sharedParticipants;
+  // The effects already taken into a shared effect's run in this buffer (their per-buffer
+  // participation; emptied before the shared effects run). Track jobs (TrackJobs.h).
+  std::vector<EFFX*> sharedCounted;
 
   // Visual feeds: the output master strip's buffer (output feed) and the input master strip's
   // buffer (input feed), pointed at every buffer by the handler.
@@ -228,7 +221,8 @@ struct AudioEngineState {
   std::vector<MetronomeSegment> schedule;
   ClickInProgress click;
 
-  // Master recording to a file: flag, target, one raw file per recorded output.
+  // Master recording to a file: flag, target, one raw file per recorded output (FMAP's file
+  // handle, null while the file is not open; its size and path; the view is not used).
   std::atomic<bool> masterRecording{false};
   std::wstring masterRecordingPath;
   std::map<int32_t, std::shared_ptr<FMAP>> masterFiles;

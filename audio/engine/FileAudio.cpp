@@ -196,6 +196,21 @@ void ScaleSamples64(double* samples, size_t count, float gain) noexcept {
   for (size_t k = 0; k < count; ++k) samples[k] *= g;
 }
 
+HRESULT SeekFileAudio(PART& part, uint64_t partOffset, uint32_t rate) noexcept {
+  const std::shared_ptr<FILEVIDEODATA> file = part.GetFileVideoData();
+  if (!file || !file->AudioReader() || rate == 0) return E_NOTIMPL;
+  const int64_t hns = file->br.start + static_cast<int64_t>(partOffset * 10000000ull / rate);
+  PROPVARIANT position;
+  PropVariantInit(&position);
+  position.vt = VT_I8;
+  position.hVal.QuadPart = hns;
+  const HRESULT hr = file->AudioReader()->SetCurrentPosition(GUID{}, position);
+  if (FAILED(hr)) return hr;
+  file->seekTarget = hns;
+  if (file->pull) DropDecoded(*file->pull);
+  return S_OK;
+}
+
 HRESULT PrepareFileAudio(PART* part, const W* device, uint64_t maxBlock) noexcept {
   if (!part || !device) return E_POINTER;
   const std::shared_ptr<FILEVIDEODATA> file = part->GetFileVideoData();

@@ -102,6 +102,13 @@ struct FileAudioPullState {
 // Not the audio callback (allocates): main or transport thread while the pull does not run.
 HRESULT PrepareFileAudio(PART* part, const W* device, uint64_t maxBlock) noexcept;
 
+// Moves the reader of `part`'s file payload to `partOffset` samples into the part (at `rate`),
+// from the start of the payload's played range `br`, records the pending seek target and drops
+// what was decoded before (queues, speed buffer, stretcher). S_OK; E_NOTIMPL when the part has no
+// file payload with a reader; the reader's error otherwise. Main thread or the transport's thread
+// while the pull does not run for the part (transport start, or under the track's render mutex).
+HRESULT SeekFileAudio(PART& part, uint64_t partOffset, uint32_t rate) noexcept;
+
 // Copies the first `m` entries of `queue` to `destination` and removes them (the rest moves to the
 // front). False, with nothing done, when the queue is empty or m is 0; m is clamped to the queue.
 // Any thread; no allocation.

@@ -96,7 +96,7 @@ TEST(RecordWriter, FileRoadAppendsEachDrainedBlockAndItsPeak) {
   t.app->WriteRecordedChannel(t.track, 0);
 
   EXPECT_EQ(t.Fifo(0).Size(), 0u);
-  EXPECT_EQ(WaitForSingleObject(t.Fifo(0).dataReady, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_FALSE(t.Fifo(0).DataSignalled());
   EXPECT_EQ(t.Peaks(0), (std::vector<Peak>{{0, 0.5f}, {3, 0.1875f}}));
   EXPECT_EQ(t.Peaks(1), (std::vector<Peak>{{0, 0.75f}}));
   t.Close();

@@ -35,9 +35,12 @@
 #include <vector>
 
 #include "fxfilters/REBUFFER.h"
+#include "hosting/VSTZ.h"
+#include "midi/PianoRoll.h"
 #include "model/EFFX.h"
 
 class PART;
+class RESAMPLER;
 class TRACK;
 class W;
 
@@ -92,6 +95,22 @@ struct TRACKCHANNEL {
   std::vector<uint8_t> render;
   // The channel's last peak magnitude (set by the hand-off's level step).
   float level = 0;
+  // ---- Device inputs, monitoring and link mixing (DeviceInputs.h, LinkMixing.h; mix thread) ----
+  // The last samples of the channel's output, at most the track's clip-protection window
+  // (TRACK::clipProtection) long; capacity grows once to window + buffer size.
+  std::vector<float> clipHistory;
+  // The channel's block brought back to the device buffer size while the play speed is not 1
+  // (engine width), the float work area of that conversion, and its converter (made on first use).
+  std::vector<uint8_t> resampled;
+  std::vector<float> resampleWork;
+  std::shared_ptr<RESAMPLER> resampler;
+  // Set once `resampled` holds this buffer's block (cleared by the link walk before it starts), so
+  // that a channel mixed by several links goes through its converter once per buffer.
+  uint8_t resampledFresh = 0;
+  // The monitored input of an armed track (engine width, one device buffer): kept apart from the
+  // captured input block (input32 / input64), which the recording queue takes at the end of the
+  // buffer.
+  std::vector<uint8_t> monitorBlock;
 };
 
 // One entry of a track's contributions list: a part that sounded in the block, its offset, and a
@@ -102,6 +121,25 @@ struct TrackContribution {
   uint64_t offset = 0;
   std::vector<uint8_t>* channelBlocks = nullptr;
   size_t channelCount = 0;
+};
+
+// ---- Track jobs, MIDI dispatch and MIDI preparation (TrackJobs.h, PreMix.h, MidiPreparation.h) ----
+// The job block of a track: filled by the submitter before each submission to the engine's track
+// pool (TrackJobs.h) and read by the pool's work callback. Written only by the thread that runs
+// the device buffer, before the submission; read by the one worker that runs the job.
+struct TrackJobBlock {
+  W* app = nullptr;
+  TRACK* track = nullptr;
+  // Keeps the track alive while the job runs; released after every job of the buffer ended.
+  std::shared_ptr<TRACK> keep;
+  // Frames, input-pass flag and monitor mode of a job of the mix (the pre-mix step sets 0).
+  int32_t frames = 0;
+  int32_t inputFlag = 0;
+  int32_t monitorMode = 0;
+  // The track's index in its scene, the render job's frames and the play position (samples).
+  uint64_t index = 0;
+  uint64_t renderFrames = 0;
+  uint64_t position = 0;
 };
 
 // The audio engine's per-track state, held by TRACK::engineState and made by operation 8. Only the
@@ -128,6 +166,19 @@ struct TrackRenderState {
   std::vector<TrackContribution> contributions;
   // A per-track engine object released by operation 2 (before it resets the channels).
   std::shared_ptr<void> resetState;
+  // ---- Track jobs, MIDI dispatch and MIDI preparation (TrackJobs.h, PreMix.h, MidiPreparation.h) ----
+  // The track's job block (see TrackJobBlock).
+  TrackJobBlock job;
+  // The MIDI events of the current block that the per-track dispatch hands to the track's
+  // instruments (offsets as deltas once ordered); its capacity is kept from block to block.
+  std::vector<PluginMidiEvent> outgoingMidi;
+  // Every event of the track's parts' active lists with the part start added to its time (samples
+  // from the timeline start), ordered by time; rebuilt only by a collection in mode 0 or 2. The
+  // cursor is all ones until the track render positions it.
+  std::vector<PR::MIDI::MIDIITEM> mergedMidi;
+  uint64_t mergedCursor = ~0ull;
+  // Floats of the instruments' output that the render job collects while the track records.
+  std::vector<float> instrumentScratch;
 };
 
 // The operation numbers of TRACK::BufferOp (each applied to every record of the track in order).

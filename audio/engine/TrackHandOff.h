@@ -50,9 +50,7 @@ void HandOffSamples(REBUFFER& fifo, const S* source, size_t n) noexcept {
     }
     open.block = block;
     open.count.store(1);
-    if (fifo.dataReady) {
-      SetEvent(fifo.dataReady);
-    }
+    fifo.SignalDataLocked();
     return;
   }
   if (n == 0) {

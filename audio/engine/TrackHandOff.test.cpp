@@ -124,7 +124,7 @@ TEST(ChannelHandOff, BlocksOfOneDeviceBufferShareOneRegion) {
     const std::vector<uint8_t> first = f.Block({0.5, -0.5, 0.25, 0});
     const std::vector<uint8_t> second = f.Block({0.5, -0.5, -0.5, 0.3});
     HandOffBlock(fifo, first.data(), 4, width);
-    EXPECT_EQ(WaitForSingleObject(fifo.dataReady, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(fifo.DataSignalled());
     HandOffBlock(fifo, second.data(), 4, width);
     HandOffBlock(fifo, nullptr, 4, width);
     EXPECT_EQ(fifo.Size(), 4u * width);

@@ -67,9 +67,7 @@ float REBUFFER::Append(const float* samples, size_t bytes, float* peak, float ga
     }
     open32.block = values;
     open32.count.store(1);
-    if (dataReady) {
-      SetEvent(dataReady);
-    }
+    SignalDataLocked();
   }
   if (peak) {
     *peak = result;
@@ -81,8 +79,8 @@ size_t REBUFFER::Read(void* destination, size_t bytes, DWORD timeoutMs, uint32_t
   if (flags != 0 || bytes == 0) {
     return 0;
   }
-  if (timeoutMs > 0 && dataReady && Size() == 0) {
-    WaitForSingleObject(dataReady, timeoutMs);
+  if (timeoutMs > 0) {
+    WaitForData(timeoutMs);
   }
   std::lock_guard lock(mutex);
   const size_t taken = std::min(bytes, data.size());
@@ -95,8 +93,8 @@ size_t REBUFFER::Read(void* destination, size_t bytes, DWORD timeoutMs, uint32_t
   const uint8_t* base = data.data();
   data.erase(data.begin(), data.begin() + static_cast<ptrdiff_t>(taken));
   RebaseOpenBlocks(base, data.data(), taken, data.size());
-  if (data.empty() && dataReady) {
-    ResetEvent(dataReady);
+  if (data.empty()) {
+    UnsignalDataLocked();
   }
   return taken;
 }
@@ -111,9 +109,7 @@ void REBUFFER::Clear() {
   data.clear();
   open32.block = nullptr;
   open64.block = nullptr;
-  if (dataReady) {
-    ResetEvent(dataReady);
-  }
+  UnsignalDataLocked();
 }
 
 void REBUFFER::Reserve(size_t bytes) {
@@ -126,3 +122,50 @@ void REBUFFER::Reserve(size_t bytes) {
 }
 
 std::shared_ptr<REBUFFER> CreateRebuffer() { return std::make_shared<REBUFFER>(); }
+
+void REBUFFER::SignalDataLocked() noexcept {
+  if (!dataSignalled_) {
+    dataSignalled_ = true;
+    if (waiters_ > 0 && dataReady) {
+      SetEvent(dataReady);
+    }
+  }
+}
+
+void REBUFFER::UnsignalDataLocked() noexcept {
+  if (dataSignalled_) {
+    dataSignalled_ = false;
+    if (waiters_ > 0 && dataReady) {
+      ResetEvent(dataReady);
+    }
+  }
+}
+
+bool REBUFFER::WaitForData(DWORD timeoutMs) {
+  {
+    std::lock_guard lock(mutex);
+    if (!data.empty()) {
+      return true;
+    }
+    if (!dataReady || timeoutMs == 0) {
+      return false;
+    }
+    // Bring the system event up to date before the first waiter sleeps on it.
+    if (waiters_++ == 0) {
+      if (dataSignalled_) {
+        SetEvent(dataReady);
+      } else {
+        ResetEvent(dataReady);
+      }
+    }
+  }
+  WaitForSingleObject(dataReady, timeoutMs);
+  std::lock_guard lock(mutex);
+  --waiters_;
+  return !data.empty();
+}
+
+bool REBUFFER::DataSignalled() {
+  std::lock_guard lock(mutex);
+  return dataSignalled_;
+}

@@ -87,14 +87,28 @@ class REBUFFER {
   std::recursive_mutex mutex;
   // Pending bytes, consumed from the front.
   std::vector<uint8_t> data;
-  // The data-ready event: manual reset; set when data is appended, reset by the read that empties
-  // the data. Null when the system could not make it (waits then do not happen).
+  // The data-ready event (manual reset). Logically it is set while the queue holds data (set by an
+  // append, reset by the read or clear that empties the queue); the system event follows that
+  // state only while a thread waits in WaitForData, because every event call is a system call (a
+  // costly one under some hosts) and the engine appends to and drains dozens of queues per device
+  // buffer. Wait on it only through WaitForData. Null when the system could not make it.
   HANDLE dataReady = nullptr;
+  // Records that data arrived / that the queue became empty. Call with `mutex` held.
+  void SignalDataLocked() noexcept;
+  void UnsignalDataLocked() noexcept;
+  // Waits up to `timeoutMs` for data; true when the queue holds data on return. Any thread.
+  bool WaitForData(DWORD timeoutMs);
+  // The logical state of the data-ready event. Any thread.
+  bool DataSignalled();
   // The open blocks of 32-bit and 64-bit samples.
   RebufferOpenBlock<float> open32;
   RebufferOpenBlock<double> open64;
 
  private:
+  // The logical state of the data-ready event, and the threads waiting in WaitForData (both under
+  // `mutex`).
+  bool dataSignalled_ = false;
+  int32_t waiters_ = 0;
   // Moves the open block pointers from a data area that started at `oldBase` to one starting at
   // `newBase`, after `removed` bytes were taken from the front; pointers that fall outside the
   // remaining `size` bytes become null.

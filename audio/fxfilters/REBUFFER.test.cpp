@@ -9,7 +9,7 @@
 
 namespace {
 
-bool EventSet(const REBUFFER& buffer) { return WaitForSingleObject(buffer.dataReady, 0) == WAIT_OBJECT_0; }
+bool EventSet(REBUFFER& buffer) { return buffer.DataSignalled(); }
 
 std::vector<float> Floats(REBUFFER& buffer) {
   std::vector<float> values(buffer.data.size() / sizeof(float));
@@ -84,6 +84,34 @@ TEST(Rebuffer, ReadTakesFromTheFrontAndResetsTheEventWhenEmpty) {
   EXPECT_EQ(out[0], 4.0f);
   EXPECT_FALSE(EventSet(*buffer));
   EXPECT_EQ(buffer->Read(out, sizeof(out), 0, 0), 0u);
+}
+
+TEST(Rebuffer, AWaiterWakesWhenDataArrivesAndTimesOutOnAnEmptyQueue) {
+  auto buffer = CreateRebuffer();
+  EXPECT_FALSE(buffer->WaitForData(20));
+  std::thread producer([&buffer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const float sample = 0.5f;
+    buffer->Append(&sample, sizeof(sample), nullptr, 1.0f);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(buffer->WaitForData(5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  producer.join();
+  // Data that is already there is seen without waiting; once drained, a wait times out again.
+  EXPECT_TRUE(buffer->WaitForData(0));
+  float out = 0;
+  EXPECT_EQ(buffer->Read(&out, sizeof(out), 0, 0), sizeof(out));
+  EXPECT_FALSE(buffer->WaitForData(20));
+  // A read with a timeout waits for data in the same way.
+  std::thread later([&buffer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const float sample = 0.25f;
+    buffer->Append(&sample, sizeof(sample), nullptr, 1.0f);
+  });
+  EXPECT_EQ(buffer->Read(&out, sizeof(out), 5000, 0), sizeof(out));
+  EXPECT_EQ(out, 0.25f);
+  later.join();
 }
 
 TEST(Rebuffer, ReadWithFlagsTakesNothingAndNullDestinationDiscards) {

@@ -60,6 +60,9 @@ class W;
 class PART;
 class EFFX;
 class MARKER;
+namespace PR {
+struct POSITION;
+}
 class TIMELINE;
 class MIXER3;
 class AUX;
@@ -319,6 +322,15 @@ class AE {
   // The measure (beat index) that holds a sample position, through the tempo and time-signature
   // markers at the scene's sample rate.
   uint64_t MeasureAt(uint64_t samplePosition);
+  // The same tempo map in beats: a beat is the unit of the tempo (a quarter note), counted from 0
+  // at the scene's start; a measure of n/d is n x 4 / d beats long. Tempo and time signature
+  // change only at measure starts, as in MeasureAt.
+  // PositionToBeat gives the beat of a marker position (the beats of the measures before
+  // `position.m` plus `position.n / position.d` whole notes; a denominator of 0 or less counts as
+  // no fraction); BeatToSample the sample position of a beat at the scene's sample rate, rounded
+  // to the nearest sample. Defined in AETempoMap.cpp. Threads as TempoAt.
+  double PositionToBeat(const PR::POSITION& position);
+  uint64_t BeatToSample(double beat);
 
   // Snapshot undo records made before an item changes: kind 7 (the part's whole state, description
   // text 205 "Part State"), kind 11 (the track's, text 206 "Track State") and kind 6 (the effect's,

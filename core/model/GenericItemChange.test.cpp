@@ -30,6 +30,14 @@
 
 namespace {
 
+// A mixer strip with the given gain (dB) and fader and nothing else.
+MixerStrip StripWith(float gain, float fader) {
+  MixerStrip strip;
+  strip.gain = gain;
+  strip.fader = fader;
+  return strip;
+}
+
 using Snapshot = std::shared_ptr<GENERICITEMCHANGE>;
 
 
@@ -602,18 +610,18 @@ TEST(GenericItemChange, MismatchedOrMissingPiecesChangeNothing) {
          a.kind = GENERICITEMCHANGE::kMasterStrip;
          a.scene = f.scene.get();
          a.extra = int32_t{2};
-         a.snapshot = MixerStripXmlText(MixerStrip{0.5f, 0.25f, {}, {}}, 0);
+         a.snapshot = MixerStripXmlText(StripWith(0.5f, 0.25f), 0);
        }},
       {"master strip -1", [](Fixture& f, GENERICITEMCHANGE& a) {
          a.kind = GENERICITEMCHANGE::kMasterStrip;
          a.scene = f.scene.get();
          a.extra = int32_t{-1};
-         a.snapshot = MixerStripXmlText(MixerStrip{0.5f, 0.25f, {}, {}}, 0);
+         a.snapshot = MixerStripXmlText(StripWith(0.5f, 0.25f), 0);
        }},
       {"master strip without index", [](Fixture& f, GENERICITEMCHANGE& a) {
          a.kind = GENERICITEMCHANGE::kMasterStrip;
          a.scene = f.scene.get();
-         a.snapshot = MixerStripXmlText(MixerStrip{0.5f, 0.25f, {}, {}}, 0);
+         a.snapshot = MixerStripXmlText(StripWith(0.5f, 0.25f), 0);
        }},
       {"output pan of a track without a panner", [](Fixture& f, GENERICITEMCHANGE& a) {
          a.kind = GENERICITEMCHANGE::kOutputPan;

@@ -450,6 +450,20 @@ class PART final {
   // when a buffer grows beyond its capacity: size them before playback. Defined by the audio
   // engine library.
   void ResizeRenderBuffers(uint64_t bytes, int32_t channels, bool clear);
+  // ---- Steps of the engine's MIDI preparation on one of the part's event lists (sample times
+  // from the part start). Defined by the audio engine library (MidiPreparation.cpp). The thread of
+  // the collection; the list is the caller's. ----
+  // One pass over neighbouring events: when both have the same tick time, the first is a note-off
+  // (0x8n, or 0x9n with velocity 0) and the second a note-on (0x9n, velocity above 0) of another
+  // note number, they change places (the part's legato order).
+  void ApplyLegatoOrder(std::vector<PR::MIDI::MIDIITEM>& events) const;
+  // Only when the part start < `position` < the part end (GetEndPosition(true, 0)): every note-on
+  // that starts before `position` and ends after it (its first later note-off of the same note
+  // number and channel) is moved to `position` - start, so that the note sounds from there.
+  void ChaseNotesAt(std::vector<PR::MIDI::MIDIITEM>& events, uint64_t position);
+  // When the owner track's MIDI channel override `mco` is c (1 to 16), the low four bits of the
+  // status byte of every channel message (status 0x80 to 0xEF) become c - 1; nothing otherwise.
+  void ApplyChannelOverride(std::vector<PR::MIDI::MIDIITEM>& events) const;
   // The previous (direction 0) or next (direction 1) part on the owner track, in the track's part
   // order; empty at the ends, for a part on no track, or for a part not in its track's list.
   // `flag` is 0. Defined by the audio engine library. Any thread (reads the track's list).

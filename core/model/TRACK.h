@@ -55,6 +55,15 @@ struct MixerStrip {
   std::any mixerState;
   // The strip's effect list, in processing order.
   std::vector<std::shared_ptr<EFFX>> effects;
+  // ---- Run-time state of the audio engine (not saved) ----
+  // Per-channel (track strip) or per-output (output master strip) levels, linear; an empty list
+  // reads as 1.0 for every channel.
+  std::vector<float> levels;
+  // The master strips' feed buffer (buffer size floats, twice as many in 64-bit mode).
+  std::vector<float> buffer;
+  // The output master strip's current peak of the last buffer and its peak hold.
+  float peak = 0.0f;
+  float peakHold = 0.0f;
 
   // ---- The strip's element in the project document ----
   // Defined by the project files library (core_projectfiles). Main thread.

@@ -98,4 +98,23 @@ struct VV {
   // when null), E_FAIL for more than 10000 events. Answers the host's result. Defined by the audio
   // engine (PluginProcessing.cpp). The thread that runs the instance.
   HRESULT SendMidi(const PluginMidiEvent* events, uint32_t count, VSTZ* threadHost, uint32_t flags);
+
+  // ---- Per-buffer MIDI dispatch of the audio engine (audio/engine/PreMix.h) ----
+  // 1 = the instance processes on a thread of its own: the engine's dispatch starts a run by
+  // setting `startEvent` after resetting `doneEvent`, and waits for `doneEvent`. Both are
+  // manual-reset events made and closed by the owner of that thread (null while it has none).
+  uint8_t ownThread = 0;
+  HANDLE startEvent = nullptr;
+  HANDLE doneEvent = nullptr;
+  // How many producers added events to `pendingMidi` in the current device buffer; the dispatch
+  // orders the queue before sending it when more than one did.
+  std::atomic<int32_t> midiProducers{0};
+  // Orders `pendingMidi` by each event's `position` (absolute offset + 1; 0 = not numbered) and
+  // rewrites the offsets of the numbered events as deltas from the previous numbered one. Never
+  // allocates. The thread that runs the dispatch, under the MIDI dispatch mutex.
+  void SortPendingMidi() noexcept;
+  // Sends "all notes off" (controller 123, value 0) on each of the 16 MIDI channels through
+  // SendMidi (`threadHost` as there). Answers SendMidi's result. Defined by the audio engine.
+  // The thread that runs the instance.
+  HRESULT SendMidiPanic(VSTZ* threadHost);
 };

@@ -1,0 +1,34 @@
+#pragma once
+// The transport around the engine: W::PrepareTransport before every start of playback, recording
+// or an offline render; W::CloseAudioDevice when the device is released; and the application
+// object's transport operations that the per-buffer road calls (W::Stop, W::OnPlayRangeEnd,
+// W::SetPlayPosition, W::ArmNextMarkerAction, W::CollectRecordingParts, W::RequestMidiRecollect,
+// W::SetPlayingSpeed, W::ResetAudioState), all declared with W.
+//
+// W::PrepareTransport, in order: stops a record writer that still runs; silences and clears every
+// plug-in instance and MIDI output; clears every track's render buffers; sizes every track's
+// buffers for the block length; prepares, outside the audio callback, everything the callback
+// would otherwise have to make (the engine's channel buffers, file-audio pulls, run-time
+// stretchers, part and MIDI render buffers, plug-in blocks); starts a fresh record writer thread;
+// prepares the metronome. A writer thread that cannot be started throws std::system_error.
+//
+// W::Stop(a, b): clears playing and recording, sets the after-stop tail to four seconds of frames
+// (no plug-in instance reaches the outputs meanwhile) and the stop-notification countdown to 3,
+// sets the record writer's stop event and, when the master output was recorded, finishes that
+// recording.
+//
+// W::OnPlayRangeEnd(target, restart): with a target, the play position moves there; without one,
+// a looping transport returns to the loop start (AE::range3) and any other stops.
+//
+// Threads: main thread (PrepareTransport, CloseAudioDevice, SetPlayingSpeed, ResetAudioState);
+// Stop, OnPlayRangeEnd, SetPlayPosition and ArmNextMarkerAction are also called by the per-buffer
+// handler on the audio thread with the engine mutex held; none of them waits for the audio thread
+// there.
+#include <cstdint>
+
+class W;
+
+// Sizes the engine's buffers (channel-buffer map, scratch, flags, device channel records) for the
+// device as W describes it, so that the first device buffer allocates nothing. Main thread, while
+// no buffer runs or under the engine mutex.
+void PrepareEngineBuffers(W& app);
