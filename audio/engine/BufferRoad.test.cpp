@@ -80,13 +80,7 @@ struct BufferRoadTest : ::testing::Test {
     const auto& path = files.back()->path;
     EXPECT_TRUE(WriteConstantWav(path, kRate, 1, static_cast<uint64_t>(seconds * kRate), value));
     auto track = AddTrackTo(scene);
-    auto part = AddPartAt(track, 0);
-    part->channels.push_back(std::make_shared<CHANNEL>(part));
-    auto file = std::make_shared<FILEVIDEODATA>();
-    file->voa = 1;
-    file->sampleRate = static_cast<int32_t>(kRate);
-    part->channels[0]->video = file;
-    EXPECT_HRESULT_SUCCEEDED(OpenFloatAudioReader(*file, path));
+    EXPECT_HRESULT_SUCCEEDED(OpenFloatAudioReader(*AddFilePartAt(track, 0, kRate).file, path));
     if (output >= 0) {
       EXPECT_TRUE(harness->LinkTrackToOutput(track, 0, static_cast<uint32_t>(output)));
     }

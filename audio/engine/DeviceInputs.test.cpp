@@ -8,69 +8,20 @@
 #include <vector>
 
 #include "engine/EngineState.h"
+#include "engine/EngineTestSupport.h"
+#include "engine/NonLinearSum.h"
 #include "engine/TrackChannels.h"
-#include "mixer/LINKDEVICE.h"
 #include "model/LINK.h"
-#include "model/SceneTestSupport.h"
 
 namespace {
 
-// A window with a scene and an engine prepared as the per-buffer handler leaves it before the mix:
-// the channel-buffer map sized (vector a and b, accumulators on a), the device records and the
-// driver's buffer descriptors (inputs first), and the audio device with one port per channel.
-struct InputFixture {
+// The device fixture with the driver's buffer descriptors (inputs first) and the driver's raw
+// input blocks.
+struct InputFixture : EngineDeviceFixture {
   InputFixture(uint32_t inputs, uint32_t outputs, int32_t frames, bool wide)
-      : scene(std::make_shared<AE>()), app(RegisterWindowWith(scene)), frames(frames), wide(wide) {
-    app->asioDriver.bufferSize = frames;
-    app->audioDevice.inputChannels = inputs;
-    app->audioDevice.outputChannels = outputs;
-    app->audioDevice.sampleRate = 48000;
-    app->sampleFormat = wide ? 1 : 0;
-    state = &EnsureEngineState(*app);
-    const size_t bytes = static_cast<size_t>(frames) * (wide ? 8 : 4);
+      : EngineDeviceFixture(inputs, outputs, frames, wide) {
     state->bufferInfos.resize(inputs + outputs);
-    state->deviceChannels.resize(inputs + outputs);
-    for (uint32_t i = 0; i < inputs + outputs; ++i) {
-      EngineChannelBuffer& entry = state->channelBuffers[static_cast<int32_t>(i)];
-      entry.a.assign(bytes, 0);
-      entry.b.assign(bytes, 0);
-      entry.acc32.buffer = reinterpret_cast<float*>(entry.a.data());
-      entry.acc64.buffer = reinterpret_cast<double*>(entry.a.data());
-    }
-    state->inputFetched.assign(inputs, 0);
-    state->mixScratch.assign(static_cast<size_t>(frames) * (wide ? 2 : 1), 0.0f);
-    device = MakeLinkDevice();
-    device->kind = kLinkDeviceAudio;
     raw.resize(inputs);
-  }
-  std::shared_ptr<LINKPORT> Port(bool output, uint64_t index) {
-    auto port = MakeLinkPort();
-    port->output = output ? 1 : 0;
-    port->index = index;
-    device->ports.push_back(port);
-    return port;
-  }
-  std::shared_ptr<TRACK> Track(uint64_t channels) {
-    auto track = AddTrackTo(scene);
-    track->forcedChannelCount = static_cast<int32_t>(channels);
-    track->BufferOp(kBufferResize, frames);
-    return track;
-  }
-  LINK InputToTrack(uint64_t input, const std::shared_ptr<TRACK>& track, uint64_t channel) {
-    LINK link = MakeLink();
-    link.from.device = device;
-    link.from.port = Port(false, input);
-    link.to.track = track;
-    link.to.ci = channel;
-    return link;
-  }
-  LINK TrackToOutput(const std::shared_ptr<TRACK>& track, uint64_t channel, uint64_t output) {
-    LINK link = MakeLink();
-    link.from.track = track;
-    link.from.ci = channel;
-    link.to.device = device;
-    link.to.port = Port(true, output);
-    return link;
   }
   // The driver's half-buffer 0 of input `input`: `bytes` raw bytes, channel type `type`.
   void SetInput(uint32_t input, int32_t type, std::vector<uint8_t> bytes) {
@@ -84,28 +35,8 @@ struct InputFixture {
     for (int32_t k = 0; k < frames; ++k) std::memcpy(bytes.data() + 4 * k, &value, 4);
     SetInput(input, 19, std::move(bytes));
   }
-  static double Sample(const std::vector<uint8_t>& block, bool wide, size_t k) {
-    if (wide) {
-      double value;
-      std::memcpy(&value, block.data() + 8 * k, 8);
-      return value;
-    }
-    float value;
-    std::memcpy(&value, block.data() + 4 * k, 4);
-    return value;
-  }
-  double In(uint32_t input, size_t k) { return Sample(state->channelBuffers[static_cast<int32_t>(input)].b, wide, k); }
-  double Out(uint32_t output, size_t k) {
-    return Sample(state->channelBuffers[static_cast<int32_t>(app->audioDevice.inputChannels + output)].a, wide, k);
-  }
+  double In(uint32_t input, size_t k) { return EngineSample(state->channelBuffers[static_cast<int32_t>(input)].b, wide, k); }
 
-  ModelStateGuard guard;
-  std::shared_ptr<AE> scene;
-  std::shared_ptr<W> app;
-  AudioEngineState* state = nullptr;
-  int32_t frames;
-  bool wide;
-  std::shared_ptr<LINKDEVICE> device;
   std::vector<std::vector<uint8_t>> raw;
 };
 
@@ -209,19 +140,6 @@ TEST(DeviceInputs, TwoLinksFromOneInputConvertItOnce) {
 }
 
 TEST(DeviceInputs, MonitoringHearsTheSumOfTheInputsAndRunsTheChainOnlyWithInserts) {
-  // An effect that halves every sample of every channel.
-  class HalfEffect : public EFFX {
-   public:
-    HRESULT CheckInstance() const override { return S_OK; }
-    uint64_t ProcessBlock(uint32_t, std::vector<ChannelBuffer>& channels, std::vector<ChannelSource>&,
-                          std::span<void* const>, uint32_t) noexcept override {
-      for (ChannelBuffer& channel : channels) {
-        auto* samples = static_cast<float*>(channel.samples);
-        for (size_t i = 0; i < channel.bytes / 4; ++i) samples[i] *= 0.5f;
-      }
-      return 1;
-    }
-  };
   const float sum = NonLinearSum(0.5f, 0.25f);  // 0.625
   struct Case {
     uint32_t mode;
@@ -277,9 +195,9 @@ TEST(DeviceInputs, RecordingQueuesTakeTheCapturedBlockOnce) {
     f.app->FeedRecordingQueues(links);
     REBUFFER& fifo = *channel.fifo;
     ASSERT_EQ(fifo.data.size(), bytes);
-    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(InputFixture::Sample(fifo.data, wide, k), 0.125 * static_cast<double>(k + 1));
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(EngineSample(fifo.data, wide, k), 0.125 * static_cast<double>(k + 1));
     EXPECT_EQ(wide ? channel.input64.count : channel.input32.count, 0);
-    EXPECT_EQ(InputFixture::Sample(channel.inputScratch, wide, 3), 0.0);
+    EXPECT_EQ(EngineSample(channel.inputScratch, wide, 3), 0.0);
     EXPECT_EQ(track->engineState->channels[0].fifo->data.size(), 0u);
   }
 }
@@ -308,7 +226,7 @@ TEST(DeviceInputs, ReadTrackInputTakesOneFifoBlockWithTheChannelGain) {
     if (!c.queued.empty()) channel.fifo->Append(c.queued.data(), c.queued.size() * 4, nullptr, 1.0f);
     EXPECT_EQ(f.app->ReadTrackInput(4, *track, 0), c.result);
     ASSERT_EQ(channel.render.size(), 16u);
-    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(InputFixture::Sample(channel.render, false, k), c.expected[k]);
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(EngineSample(channel.render, false, k), c.expected[k]);
     EXPECT_EQ(channel.inputRead, c.readFlag);
     if (c.readFlag) {
       EXPECT_FALSE(f.app->ReadTrackInput(4, *track, 0));  // once per buffer
@@ -321,7 +239,7 @@ TEST(DeviceInputs, ReadTrackInputTakesOneFifoBlockWithTheChannelGain) {
   float one = 1.0f;
   track->engineState->channels[0].fifo->Append(&one, 4, nullptr, 1.0f);
   EXPECT_FALSE(f.app->ReadTrackInput(4, *track, 0));  // silenced: the block stays zero
-  EXPECT_EQ(InputFixture::Sample(track->engineState->channels[0].render, false, 0), 0.0);
+  EXPECT_EQ(EngineSample(track->engineState->channels[0].render, false, 0), 0.0);
 }
 
 TEST(DeviceInputs, SizeLinkedTrackChannelsMakesTheRecordsAndClearsTheReadFlag) {

@@ -1,32 +1,51 @@
 #pragma once
-// Fixtures of the engine tests: 32-bit float WAV files of known content written to the temporary
-// folder (constant value, or a staircase whose value tells the frame it came from), read back
-// through Media Foundation, and a small offline scene (window, scene, one track, one file part)
-// that refers to such a file. The scene builders are the model's (SceneTestSupport.h); this file
-// only adds the file payload and the reader.
+// Fixtures of the engine tests and the engine benchmark, built on the model's scene builders
+// (SceneTestSupport.h).
+//
+// Files: 32-bit float WAV files of known content written to the temporary folder (constant value,
+// or a staircase whose value tells the frame it came from), read back through Media Foundation,
+// file parts that refer to such a file, and a small offline scene (window, scene, one track, one
+// file part).
+//
+// Engine: a window's device (buffer size, channel counts, sample width) and its engine state with
+// the buffers the engine itself prepares for that device, tracks whose engine records are sized
+// for the device buffer, routing links between tracks and the device's ports, engine samples read
+// and written at either width, MIDI parts and list items, and a counting effect that halves its
+// blocks.
 //
 // Staircase values are frame / 65536 (channel 0) and its negation (channel 1): exact in float for
 // every frame below 2^24, so a test can tell from any sample which frame it is.
 //
-// Threads: test thread only. Media Foundation must be started (MediaFoundationScope) before a
-// reader is opened.
+// Threads: test thread only (the effect's ProcessBlock runs where the engine calls it). Media
+// Foundation must be started (MediaFoundationScope) before a reader is opened.
 #include <windows.h>
 
 #include <mfapi.h>
 #include <mfidl.h>
 #include <mfreadwrite.h>
 
+#include <any>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/EngineState.h"
+#include "engine/TrackChannels.h"
+#include "engine/Transport.h"
+#include "midi/MIDIDATA.h"
+#include "mixer/LINKDEVICE.h"
 #include "model/CHANNEL.h"
+#include "model/EFFX.h"
+#include "model/LINK.h"
 #include "model/SceneTestSupport.h"
 #include "model/VIDEODATA.h"
+#include "shell/W.h"
 
 // COM (multi-threaded) and Media Foundation for the lifetime of the object.
 struct MediaFoundationScope {
@@ -175,6 +194,24 @@ inline HRESULT SeekFileAudio(FILEVIDEODATA& file, int64_t hns) {
   return hr;
 }
 
+// A part at `pos` on `track` whose first payload record holds a file payload (voa 1, sample rate
+// `rate`) with no reader yet (OpenFloatAudioReader opens one).
+struct FilePart {
+  std::shared_ptr<PART> part;
+  std::shared_ptr<FILEVIDEODATA> file;
+};
+
+inline FilePart AddFilePartAt(const std::shared_ptr<TRACK>& track, uint64_t pos, uint32_t rate) {
+  FilePart p;
+  p.part = AddPartAt(track, pos);
+  p.part->channels.push_back(std::make_shared<CHANNEL>(p.part));
+  p.file = std::make_shared<FILEVIDEODATA>();
+  p.file->voa = 1;
+  p.file->sampleRate = static_cast<int32_t>(rate);
+  p.part->channels[0]->video = p.file;
+  return p;
+}
+
 // A window (registered, device rate `rate`, 32-bit engine) with one scene, one track and one
 // part at `pos` whose first payload record holds a file payload (voa 1, the scene's rate) reading
 // `path`. `reader` is the result of opening the file. Use inside a ModelStateGuard.
@@ -195,12 +232,148 @@ inline OfflineFileScene MakeOfflineFileScene(const std::wstring& path, uint32_t 
   s.window->audioDevice.sampleRate = rate;
   s.window->sampleFormat = 0;
   s.track = AddTrackTo(s.scene);
-  s.part = AddPartAt(s.track, pos);
-  s.part->channels.push_back(std::make_shared<CHANNEL>(s.part));
-  s.file = std::make_shared<FILEVIDEODATA>();
-  s.file->voa = 1;
-  s.file->sampleRate = static_cast<int32_t>(rate);
-  s.part->channels[0]->video = s.file;
+  const FilePart filePart = AddFilePartAt(s.track, pos, rate);
+  s.part = filePart.part;
+  s.file = filePart.file;
   s.reader = OpenFloatAudioReader(*s.file, path);
   return s;
+}
+
+// Gives `app` the device the driver reports (`frames` per buffer, `inputs` and `outputs`
+// channels, 48 kHz, the 64-bit engine when `wide`) and makes its engine state.
+inline AudioEngineState& SetUpEngineDevice(W& app, int32_t frames, uint32_t inputs = 0, uint32_t outputs = 0,
+                                           bool wide = false) {
+  app.asioDriver.bufferSize = frames;
+  app.audioDevice.inputChannels = inputs;
+  app.audioDevice.outputChannels = outputs;
+  app.audioDevice.sampleRate = 48000;
+  app.sampleFormat = wide ? 1 : 0;
+  return EnsureEngineState(app);
+}
+
+// A track of `channels` channels added to `scene`, its engine records sized for `frames`-frame
+// device buffers.
+inline std::shared_ptr<TRACK> AddEngineTrack(const std::shared_ptr<AE>& scene, uint64_t channels, int32_t frames) {
+  auto track = AddTrackTo(scene);
+  track->forcedChannelCount = static_cast<int32_t>(channels);
+  track->BufferOp(kBufferResize, std::any(frames));
+  return track;
+}
+
+// Sample `k` of a block of engine samples: doubles when `wide`, else floats (widened).
+inline double EngineSample(const std::vector<uint8_t>& block, bool wide, size_t k) {
+  if (wide) {
+    double value;
+    std::memcpy(&value, block.data() + 8 * k, 8);
+    return value;
+  }
+  float value;
+  std::memcpy(&value, block.data() + 4 * k, 4);
+  return value;
+}
+
+// Writes `value` as sample `k` of a block of engine samples (narrowed to float unless `wide`).
+inline void SetEngineSample(std::vector<uint8_t>& block, bool wide, size_t k, double value) {
+  if (wide) {
+    std::memcpy(block.data() + 8 * k, &value, 8);
+  } else {
+    const auto narrow = static_cast<float>(value);
+    std::memcpy(block.data() + 4 * k, &narrow, 4);
+  }
+}
+
+// A window with a scene, its device (`inputs` + `outputs` channels, `frames` per buffer, 48 kHz,
+// 64-bit engine when `wide`) and engine state with the engine's own buffers prepared for that
+// device (PrepareEngineBuffers: the channel-buffer map, device records, mix scratch, input
+// flags), and an audio routing device whose ports stand for the device channels. The guard
+// resets the model state when the fixture goes.
+struct EngineDeviceFixture {
+  EngineDeviceFixture(uint32_t inputs, uint32_t outputs, int32_t frames, bool wide = false)
+      : scene(std::make_shared<AE>()), app(RegisterWindowWith(scene)), frames(frames), wide(wide) {
+    state = &SetUpEngineDevice(*app, frames, inputs, outputs, wide);
+    PrepareEngineBuffers(*app);
+    device = MakeLinkDevice();
+    device->kind = kLinkDeviceAudio;
+  }
+  EngineDeviceFixture(const EngineDeviceFixture&) = delete;
+  EngineDeviceFixture& operator=(const EngineDeviceFixture&) = delete;
+
+  // A port of device channel `index` (an output port when `output`, else an input port).
+  static std::shared_ptr<LINKPORT> Port(bool output, uint64_t index) {
+    auto port = MakeLinkPort();
+    port->output = output ? 1 : 0;
+    port->index = index;
+    return port;
+  }
+  std::shared_ptr<TRACK> Track(uint64_t channels) { return AddEngineTrack(scene, channels, frames); }
+  LINK InputToTrack(uint64_t input, const std::shared_ptr<TRACK>& track, uint64_t channel) {
+    LINK link = MakeLink();
+    link.from.device = device;
+    link.from.port = Port(false, input);
+    link.to.track = track;
+    link.to.ci = channel;
+    return link;
+  }
+  LINK TrackToOutput(const std::shared_ptr<TRACK>& track, uint64_t channel, uint64_t output, float wet = 1.0f) {
+    LINK link = MakeLink();
+    link.from.track = track;
+    link.from.ci = channel;
+    link.to.device = device;
+    link.to.port = Port(true, output);
+    link.wet = wet;
+    return link;
+  }
+  // The channel-buffer entry of device output `output`.
+  EngineChannelBuffer& Output(uint32_t output) {
+    return state->channelBuffers[static_cast<int32_t>(app->audioDevice.inputChannels + output)];
+  }
+  // Sample `k` of what the mix put into output `output`, and how many blocks it summed there.
+  double Out(uint32_t output, size_t k) { return EngineSample(Output(output).a, wide, k); }
+  int32_t OutCount(uint32_t output) { return wide ? Output(output).acc64.count : Output(output).acc32.count; }
+
+  ModelStateGuard guard;
+  std::shared_ptr<AE> scene;
+  std::shared_ptr<W> app;
+  AudioEngineState* state = nullptr;
+  int32_t frames;
+  bool wide;
+  std::shared_ptr<LINKDEVICE> device;
+};
+
+// An effect that halves every sample of every channel (32-bit blocks) and counts its runs; it
+// answers CheckInstance with S_OK, as a working instance does.
+class HalfEffect final : public EFFX {
+ public:
+  HRESULT CheckInstance() const override { return S_OK; }
+  uint64_t ProcessBlock(uint32_t, std::vector<ChannelBuffer>& channels, std::vector<ChannelSource>&,
+                        std::span<void* const>, uint32_t) noexcept override {
+    for (ChannelBuffer& channel : channels) {
+      auto* samples = static_cast<float*>(channel.samples);
+      for (size_t i = 0; i < channel.bytes / 4; ++i) samples[i] *= 0.5f;
+    }
+    ++runs;
+    return 1;
+  }
+  int runs = 0;
+};
+
+// A MIDI part at `pos` on `track`: one payload record holding an empty MIDI payload.
+inline std::shared_ptr<PART> AddMidiPartAt(const std::shared_ptr<TRACK>& track, uint64_t pos) {
+  auto part = AddPartAt(track, pos);
+  std::shared_ptr<CHANNEL> channel;
+  MakeChannel(channel, part);
+  channel->midi = std::make_shared<MIDIDATA>();
+  part->channels.push_back(channel);
+  return part;
+}
+
+// A MIDI list item at `samples` from the part start (and `ticks`): the short message
+// status | key << 8 | velocity << 16.
+inline PR::MIDI::MIDIITEM MidiItem(uint64_t samples, uint32_t status, uint32_t key, uint32_t velocity,
+                                   uint64_t ticks = 0) {
+  PR::MIDI::MIDIITEM item;
+  item.sampleTime = samples;
+  item.time = ticks;
+  item.message = status | (key << 8) | (velocity << 16);
+  return item;
 }

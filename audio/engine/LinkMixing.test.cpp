@@ -10,51 +10,24 @@
 
 #include "engine/AUX.h"
 #include "engine/EngineState.h"
+#include "engine/EngineTestSupport.h"
 #include "engine/NonLinearSum.h"
 #include "engine/TrackChannels.h"
 #include "fxown/AutoInputLevel.h"
 #include "mixer/LINKDEVICE.h"
 #include "model/LINK.h"
-#include "model/SceneTestSupport.h"
 
 namespace {
 
-// A window with a scene and an engine prepared as the buffer mix leaves it before the link walk:
-// the channel-buffer map sized (vector a and b, accumulators on a), the device records, and the
-// audio device with one port per channel.
-struct LinkFixture {
+// The device fixture with tracks whose render blocks hold a constant, buses with their routing
+// devices, and device inputs holding a constant.
+struct LinkFixture : EngineDeviceFixture {
   LinkFixture(uint32_t inputs, uint32_t outputs, int32_t frames, bool wide = false)
-      : scene(std::make_shared<AE>()), app(RegisterWindowWith(scene)), frames(frames), wide(wide) {
-    app->asioDriver.bufferSize = frames;
-    app->audioDevice.inputChannels = inputs;
-    app->audioDevice.outputChannels = outputs;
-    app->audioDevice.sampleRate = 48000;
-    app->sampleFormat = wide ? 1 : 0;
-    state = &EnsureEngineState(*app);
-    const size_t bytes = static_cast<size_t>(frames) * (wide ? 8 : 4);
-    state->deviceChannels.resize(inputs + outputs);
-    for (uint32_t i = 0; i < inputs + outputs; ++i) {
-      EngineChannelBuffer& entry = state->channelBuffers[static_cast<int32_t>(i)];
-      entry.a.assign(bytes, 0);
-      entry.b.assign(bytes, 0);
-      entry.acc32.buffer = reinterpret_cast<float*>(entry.a.data());
-      entry.acc64.buffer = reinterpret_cast<double*>(entry.a.data());
-    }
-    state->mixScratch.assign(static_cast<size_t>(frames) * (wide ? 2 : 1), 0.0f);
-    device = MakeLinkDevice();
-    device->kind = kLinkDeviceAudio;
-  }
-  std::shared_ptr<LINKPORT> Port(bool output, uint64_t index) {
-    auto port = MakeLinkPort();
-    port->output = output ? 1 : 0;
-    port->index = index;
-    return port;
-  }
-  // A track of `channels` channels whose render blocks hold `frames` samples of `value`.
+      : EngineDeviceFixture(inputs, outputs, frames, wide) {}
+  // A track of `channels` channels whose render blocks hold `renderFrames` (0: a device buffer)
+  // samples of `value`.
   std::shared_ptr<TRACK> Track(uint64_t channels, float value, int32_t renderFrames = 0) {
-    auto track = AddTrackTo(scene);
-    track->forcedChannelCount = static_cast<int32_t>(channels);
-    track->BufferOp(kBufferResize, frames);
+    auto track = EngineDeviceFixture::Track(channels);
     const int32_t n = renderFrames ? renderFrames : frames;
     for (TRACKCHANNEL& channel : track->engineState->channels) {
       channel.render.assign(static_cast<size_t>(n) * (wide ? 8 : 4), 0);
@@ -62,38 +35,8 @@ struct LinkFixture {
     }
     return track;
   }
-  void Put(std::vector<uint8_t>& block, size_t k, double value) const {
-    if (wide) {
-      std::memcpy(block.data() + 8 * k, &value, 8);
-    } else {
-      const auto narrow = static_cast<float>(value);
-      std::memcpy(block.data() + 4 * k, &narrow, 4);
-    }
-  }
-  double Get(const std::vector<uint8_t>& block, size_t k) const {
-    if (wide) {
-      double value;
-      std::memcpy(&value, block.data() + 8 * k, 8);
-      return value;
-    }
-    float value;
-    std::memcpy(&value, block.data() + 4 * k, 4);
-    return value;
-  }
-  EngineChannelBuffer& Output(uint32_t output) {
-    return state->channelBuffers[static_cast<int32_t>(app->audioDevice.inputChannels + output)];
-  }
-  double Out(uint32_t output, size_t k) { return Get(Output(output).a, k); }
-  int32_t OutCount(uint32_t output) { return wide ? Output(output).acc64.count : Output(output).acc32.count; }
-  LINK TrackToOutput(const std::shared_ptr<TRACK>& track, uint64_t channel, uint64_t output, float wet = 1.0f) {
-    LINK link = MakeLink();
-    link.from.track = track;
-    link.from.ci = channel;
-    link.to.device = device;
-    link.to.port = Port(true, output);
-    link.wet = wet;
-    return link;
-  }
+  void Put(std::vector<uint8_t>& block, size_t k, double value) const { SetEngineSample(block, wide, k, value); }
+  double Get(const std::vector<uint8_t>& block, size_t k) const { return EngineSample(block, wide, k); }
   std::shared_ptr<AUX> Bus() {
     auto bus = MakeAux();
     scene->aux.push_back(bus);
@@ -124,13 +67,6 @@ struct LinkFixture {
     return samples;
   }
 
-  ModelStateGuard guard;
-  std::shared_ptr<AE> scene;
-  std::shared_ptr<W> app;
-  AudioEngineState* state = nullptr;
-  int32_t frames;
-  bool wide;
-  std::shared_ptr<LINKDEVICE> device;
   std::vector<std::shared_ptr<LINKDEVICE>> busDevices;
 };
 

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <FLAC/stream_decoder.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <mfapi.h>
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -24,6 +22,7 @@
 #include "dispatch/FileWrite.h"
 #include "engine/EngineState.h"
 #include "files/Files.h"
+#include "media/MediaTestSupport.h"
 #include "media/WavSinkWriter.h"
 #include "model/AE.h"
 #include "model/LINK.h"
@@ -35,11 +34,6 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-// The 16-bit conversion rule, written out: x 32768, clamp, round to nearest.
-int32_t Expected16(double v) {
-  return static_cast<int32_t>(std::lround(std::fmin(std::fmax(v * 32768.0, -32768.0), 32767.0)));
-}
-
 // The test signal of output e at frame k: multiples of 5/8192 (exact in float), some beyond ±1.
 double Signal(uint32_t e, uint64_t k) {
   return static_cast<double>(static_cast<int64_t>((k * 37 + e * 101) % 4096) - 2048) * (1.25 / 2048.0);
@@ -47,92 +41,7 @@ double Signal(uint32_t e, uint64_t k) {
 
 std::wstring TargetPath(const wchar_t* extension) {
   static std::atomic<uint32_t> counter{0};
-  wchar_t folder[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, folder);
-  return std::wstring(folder) + L"orbelle-master-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-         std::to_wstring(++counter) + extension;
-}
-
-uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
-  uint32_t v = 0;
-  std::memcpy(&v, bytes.data() + at, 4);
-  return v;
-}
-uint16_t U16(const std::vector<uint8_t>& bytes, size_t at) {
-  uint16_t v = 0;
-  std::memcpy(&v, bytes.data() + at, 2);
-  return v;
-}
-
-// A WAV file read by its chunks: format, channels, rate, bits and the data chunk.
-struct WavFile {
-  bool ok = false;
-  uint16_t format = 0, channels = 0, bits = 0;
-  uint32_t rate = 0;
-  std::vector<uint8_t> data;
-};
-
-WavFile ReadWav(const std::wstring& path) {
-  WavFile wav;
-  std::vector<unsigned char> bytes;
-  if (!ReadFileToBuffer(path.c_str(), bytes) || bytes.size() < 12 ||
-      std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-    return wav;
-  }
-  for (size_t at = 12; at + 8 <= bytes.size();) {
-    const uint32_t size = U32(bytes, at + 4);
-    if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0) {
-      wav.format = U16(bytes, at + 8);
-      wav.channels = U16(bytes, at + 10);
-      wav.rate = U32(bytes, at + 12);
-      wav.bits = U16(bytes, at + 22);
-    } else if (std::memcmp(bytes.data() + at, "data", 4) == 0 && at + 8 + size <= bytes.size()) {
-      wav.data.assign(bytes.begin() + at + 8, bytes.begin() + at + 8 + size);
-      wav.ok = true;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return wav;
-}
-
-// A FLAC file decoded with libFLAC: stream information and interleaved samples.
-struct FlacFile {
-  bool ok = false;
-  bool failed = false;
-  unsigned channels = 0, bits = 0, rate = 0;
-  std::vector<int32_t> samples;
-};
-
-FlacFile ReadFlac(const std::wstring& path) {
-  FlacFile out;
-  char utf8[MAX_PATH * 3] = {};
-  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8, sizeof(utf8), nullptr, nullptr);
-  FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-  auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                  const FLAC__int32* const buffer[], void* data) {
-    auto* f = static_cast<FlacFile*>(data);
-    for (unsigned i = 0; i < frame->header.blocksize; ++i)
-      for (unsigned c = 0; c < frame->header.channels; ++c) f->samples.push_back(buffer[c][i]);
-    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-  };
-  auto metadata = [](const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* data) {
-    auto* f = static_cast<FlacFile*>(data);
-    if (block->type == FLAC__METADATA_TYPE_STREAMINFO) {
-      f->channels = block->data.stream_info.channels;
-      f->bits = block->data.stream_info.bits_per_sample;
-      f->rate = block->data.stream_info.sample_rate;
-    }
-  };
-  auto error = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
-    static_cast<FlacFile*>(data)->failed = true;
-  };
-  if (FLAC__stream_decoder_init_file(decoder, utf8, write, metadata, error, &out) ==
-      FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-    out.ok = FLAC__stream_decoder_process_until_end_of_stream(decoder) &&
-             FLAC__stream_decoder_finish(decoder) && !out.failed;
-  }
-  FLAC__stream_decoder_delete(decoder);
-  return out;
+  return MediaTestPath(L"orbelle-master-", L"-" + std::to_wstring(++counter) + extension);
 }
 
 // Records the completion dialogs instead of showing them.
@@ -195,12 +104,9 @@ struct MasterFixture {
       for (uint64_t k = 0; k < frames; ++k) {
         const double v = Signal(static_cast<uint32_t>(e), k);
         if (wide) {
-          block.insert(block.end(), reinterpret_cast<const uint8_t*>(&v),
-                       reinterpret_cast<const uint8_t*>(&v) + 8);
+          AppendBytes(block, v);
         } else {
-          const float f = static_cast<float>(v);
-          block.insert(block.end(), reinterpret_cast<const uint8_t*>(&f),
-                       reinterpret_cast<const uint8_t*>(&f) + 4);
+          AppendBytes(block, static_cast<float>(v));
         }
         if (k % 256 == 255 || k + 1 == frames) {
           ASSERT_EQ(WriteFileFully(raw->file, block.data(), block.size()), block.size());
@@ -340,16 +246,7 @@ TEST(MasterRecording, FinalFileHasTheFormatOfItsExtensionAndChannelCount) {
       std::vector<uint8_t> expected;
       for (uint64_t k = 0; k < frames; ++k) {
         for (uint64_t e : outputs) {
-          const double v = Signal(static_cast<uint32_t>(e), k);
-          if (c.bits == 16) {
-            const auto s = static_cast<int16_t>(Expected16(v));
-            expected.insert(expected.end(), reinterpret_cast<const uint8_t*>(&s),
-                            reinterpret_cast<const uint8_t*>(&s) + 2);
-          } else {
-            const auto s = static_cast<float>(v);
-            expected.insert(expected.end(), reinterpret_cast<const uint8_t*>(&s),
-                            reinterpret_cast<const uint8_t*>(&s) + 4);
-          }
+          AppendWavSample(expected, Signal(static_cast<uint32_t>(e), k), c.bits);
         }
       }
       EXPECT_EQ(wav.data, expected);
@@ -359,31 +256,13 @@ TEST(MasterRecording, FinalFileHasTheFormatOfItsExtensionAndChannelCount) {
 }
 
 // A writer that records what the recording hands it and passes it on to the WAV writer.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class SpyWriter final : public IMFSinkWriter {
+class SpyWriter final : public FakeSinkWriter {
  public:
   struct Written {
     DWORD bytes;
     LONGLONG time, duration;
   };
   explicit SpyWriter(ComPtr<IMFSinkWriter> inner) : inner_(std::move(inner)) {}
-  virtual ~SpyWriter() = default;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IMFSinkWriter)) {
-      *object = static_cast<IMFSinkWriter*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE AddStream(IMFMediaType* t, DWORD* i) override { return inner_->AddStream(t, i); }
   HRESULT STDMETHODCALLTYPE SetInputMediaType(DWORD i, IMFMediaType* t, IMFAttributes* a) override {
     return inner_->SetInputMediaType(i, t, a);
@@ -398,16 +277,11 @@ class SpyWriter final : public IMFSinkWriter {
     if (onWrite) onWrite();
     return inner_->WriteSample(i, sample);
   }
-  HRESULT STDMETHODCALLTYPE SendStreamTick(DWORD, LONGLONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE PlaceMarker(DWORD, void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE NotifyEndOfSegment(DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Flush(DWORD i) override { return inner_->Flush(i); }
   HRESULT STDMETHODCALLTYPE Finalize() override {
     ++finalized;
     return inner_->Finalize();
   }
-  HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD, REFGUID, REFIID, void**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetStatistics(DWORD, MF_SINK_WRITER_STATISTICS*) override { return E_NOTIMPL; }
 
   std::vector<Written> written;
   int finalized = 0;
@@ -415,10 +289,8 @@ class SpyWriter final : public IMFSinkWriter {
   std::function<void()> onWrite;
 
  private:
-  std::atomic<ULONG> refs_{1};
   ComPtr<IMFSinkWriter> inner_;
 };
-#pragma GCC diagnostic pop
 
 // Installs a factory that wraps the WAV writer in a SpyWriter, for the fixture's lifetime.
 struct SpyFactory {

@@ -5,31 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <memory>
 #include <vector>
 
 #include "engine/EngineState.h"
+#include "engine/EngineTestSupport.h"
 #include "engine/TrackChannels.h"
 #include "hosting/VV.h"
 #include "midi/MIDIDATA.h"
-#include "model/CHANNEL.h"
 #include "model/SceneTestSupport.h"
 #include "shell/W.h"
 
 namespace {
 
+// The device rate SetUpEngineDevice gives.
 constexpr uint32_t kRate = 48000;
 // At the default 120 beats per minute: one quarter note.
 constexpr uint64_t kQuarter = 24000;
-
-PR::MIDI::MIDIITEM Event(uint64_t samples, uint32_t status, uint32_t key, uint32_t velocity, uint64_t ticks = 0) {
-  PR::MIDI::MIDIITEM item;
-  item.sampleTime = samples;
-  item.time = ticks;
-  item.message = status | (key << 8) | (velocity << 16);
-  return item;
-}
 
 PR::NOTE Note(int32_t key, uint64_t bar, int64_t quarters, int64_t lengthQuarters) {
   PR::NOTE note;
@@ -51,23 +43,15 @@ struct MidiPreparationTest : ::testing::Test {
 
   void SetUp() override {
     app = RegisterWindowWith(scene);
-    app->asioDriver.bufferSize = 64;
-    app->audioDevice.sampleRate = kRate;
-    EnsureEngineState(*app);
-    track = AddTrackTo(scene);
-    track->forcedChannelCount = 2;
-    track->BufferOp(kBufferResize, std::any(64));
+    SetUpEngineDevice(*app, 64);
+    track = AddEngineTrack(scene, 2, 64);
   }
   void TearDown() override { W::Windows().clear(); }
 
   // A MIDI part at `pos` whose piano roll holds `notes`.
   std::shared_ptr<PART> MidiPart(uint64_t pos, const std::vector<PR::NOTE>& notes) {
-    auto part = AddPartAt(track, pos);
-    std::shared_ptr<CHANNEL> channel;
-    MakeChannel(channel, part);
-    channel->midi = std::make_shared<MIDIDATA>();
-    channel->midi->notes = notes;
-    part->channels.push_back(channel);
+    auto part = AddMidiPartAt(track, pos);
+    part->GetMidiData()->notes = notes;
     return part;
   }
 };
@@ -134,8 +118,8 @@ TEST_F(MidiPreparationTest, MergeKeepsThePartOrderOfEqualTimes) {
   auto first = MidiPart(100, {});
   auto second = MidiPart(50, {});
   // After the part sort: `second` (50) comes first.
-  second->midiEvents = {Event(50, 0x90, 1, 1), Event(60, 0x90, 2, 1)};
-  first->midiEvents = {Event(10, 0x90, 3, 1)};
+  second->midiEvents = {MidiItem(50, 0x90, 1, 1), MidiItem(60, 0x90, 2, 1)};
+  first->midiEvents = {MidiItem(10, 0x90, 3, 1)};
   MergeTrackMidi(*scene);
   const auto& merged = GetTrackRenderState(*track)->mergedMidi;
   ASSERT_EQ(merged.size(), 3u);
@@ -201,7 +185,7 @@ TEST_F(MidiPreparationTest, ChannelOverrideMovesChannelMessagesOnly) {
     }
     EXPECT_EQ(channelMessages, 2u) << row.mco;
   }
-  std::vector<PR::MIDI::MIDIITEM> list = {Event(0, 0x00, 0, 0), Event(0, 0xF8, 0, 0), Event(0, 0xE3, 0, 0x40)};
+  std::vector<PR::MIDI::MIDIITEM> list = {MidiItem(0, 0x00, 0, 0), MidiItem(0, 0xF8, 0, 0), MidiItem(0, 0xE3, 0, 0x40)};
   track->mco = 10;
   part->ApplyChannelOverride(list);
   EXPECT_EQ(list[0].message, 0u);
@@ -227,8 +211,8 @@ TEST_F(MidiPreparationTest, HeldNotesStartAtThePlayPosition) {
       {"position at the part start", 48000, 144000, 0, 48000},
   };
   for (const auto& row : rows) {
-    std::vector<PR::MIDI::MIDIITEM> list = {Event(row.on, 0x91, 60, 90), Event(row.off, 0x81, 61, 0),
-                                            Event(row.off, 0x80, 60, 0), Event(row.off, 0x91, 60, 0)};
+    std::vector<PR::MIDI::MIDIITEM> list = {MidiItem(row.on, 0x91, 60, 90), MidiItem(row.off, 0x81, 61, 0),
+                                            MidiItem(row.off, 0x80, 60, 0), MidiItem(row.off, 0x91, 60, 0)};
     part->ChaseNotesAt(list, row.position);
     EXPECT_EQ(list[0].sampleTime, row.expected) << row.label;
   }
@@ -242,11 +226,11 @@ TEST_F(MidiPreparationTest, LegatoOrderSwapsANoteOffBeforeAnotherNoteOnAtTheSame
     PR::MIDI::MIDIITEM second;
     bool swapped;
   } rows[] = {
-      {"off 60, on 62", Event(0, 0x80, 60, 0, 960), Event(0, 0x90, 62, 100, 960), true},
-      {"velocity-0 off 60, on 62", Event(0, 0x90, 60, 0, 960), Event(0, 0x90, 62, 100, 960), true},
-      {"off 60, on 60", Event(0, 0x80, 60, 0, 960), Event(0, 0x90, 60, 100, 960), false},
-      {"off 60, on 62 a tick later", Event(0, 0x80, 60, 0, 960), Event(0, 0x90, 62, 100, 961), false},
-      {"on 60, on 62", Event(0, 0x90, 60, 100, 960), Event(0, 0x90, 62, 100, 960), false},
+      {"off 60, on 62", MidiItem(0, 0x80, 60, 0, 960), MidiItem(0, 0x90, 62, 100, 960), true},
+      {"velocity-0 off 60, on 62", MidiItem(0, 0x90, 60, 0, 960), MidiItem(0, 0x90, 62, 100, 960), true},
+      {"off 60, on 60", MidiItem(0, 0x80, 60, 0, 960), MidiItem(0, 0x90, 60, 100, 960), false},
+      {"off 60, on 62 a tick later", MidiItem(0, 0x80, 60, 0, 960), MidiItem(0, 0x90, 62, 100, 961), false},
+      {"on 60, on 62", MidiItem(0, 0x90, 60, 100, 960), MidiItem(0, 0x90, 62, 100, 960), false},
   };
   for (const auto& row : rows) {
     std::vector<PR::MIDI::MIDIITEM> list = {row.first, row.second};

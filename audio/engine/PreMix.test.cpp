@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -14,24 +13,17 @@
 #include <vector>
 
 #include "engine/EngineState.h"
+#include "engine/EngineTestSupport.h"
 #include "engine/TrackChannels.h"
 #include "hosting/VSTEFF.h"
 #include "hosting/VV.h"
 #include "midi/MIDIDATA.h"
-#include "model/CHANNEL.h"
 #include "model/SceneTestSupport.h"
 #include "shell/W.h"
 
 namespace {
 
 constexpr int32_t kFrames = 64;
-
-PR::MIDI::MIDIITEM Event(uint64_t samples, uint32_t status, uint32_t key, uint32_t velocity) {
-  PR::MIDI::MIDIITEM item;
-  item.sampleTime = samples;
-  item.message = status | (key << 8) | (velocity << 16);
-  return item;
-}
 
 // A host that keeps the events it is handed and counts its runs.
 class RecordingHost final : public VSTZ {
@@ -87,27 +79,16 @@ struct PreMixTest : ::testing::Test {
 
   void SetUp() override {
     app = RegisterWindowWith(scene);
-    app->asioDriver.bufferSize = kFrames;
-    app->audioDevice.sampleRate = 48000;
-    EnsureEngineState(*app);
+    SetUpEngineDevice(*app, kFrames);
     app->playing = true;
   }
   void TearDown() override { W::Windows().clear(); }
 
-  std::shared_ptr<TRACK> Track() {
-    auto track = AddTrackTo(scene);
-    track->forcedChannelCount = 2;
-    track->BufferOp(kBufferResize, std::any(kFrames));
-    return track;
-  }
+  std::shared_ptr<TRACK> Track() { return AddEngineTrack(scene, 2, kFrames); }
   // A MIDI part at `pos` holding `events` as its active list.
   static std::shared_ptr<PART> MidiPart(const std::shared_ptr<TRACK>& track, uint64_t pos,
                                         std::vector<PR::MIDI::MIDIITEM> events) {
-    auto part = AddPartAt(track, pos);
-    std::shared_ptr<CHANNEL> channel;
-    MakeChannel(channel, part);
-    channel->midi = std::make_shared<MIDIDATA>();
-    part->channels.push_back(channel);
+    auto part = AddMidiPartAt(track, pos);
     part->midiEvents = std::move(events);
     return part;
   }
@@ -133,7 +114,7 @@ TEST_F(PreMixTest, TrackLatencyDelaysTheWindow) {
     track->latency = row.latency;
     Plugin plugin(*app);
     track->AddEffect(track, plugin.effect);
-    MidiPart(track, 0, {Event(10, 0x90, 60, 100), Event(40, 0x90, 62, 100)});
+    MidiPart(track, 0, {MidiItem(10, 0x90, 60, 100), MidiItem(40, 0x90, 62, 100)});
     app->DispatchMidiAtPosition(*scene, row.position, 32);
     ASSERT_EQ(plugin.host->received.size(), row.events) << row.label;
     if (row.events > 0) {
@@ -147,8 +128,8 @@ TEST_F(PreMixTest, EventsAreOrderedVelocityZeroFirstWithDeltaOffsets) {
   Plugin plugin(*app);
   track->AddEffect(track, plugin.effect);
   // Two parts feed one list: the velocity-0 event of part two lands before the note-on of part one.
-  MidiPart(track, 0, {Event(12, 0x90, 60, 100), Event(30, 0x80, 60, 0)});
-  MidiPart(track, 2, {Event(10, 0x90, 60, 0), Event(40, 0xB0, 7, 90)});
+  MidiPart(track, 0, {MidiItem(12, 0x90, 60, 100), MidiItem(30, 0x80, 60, 0)});
+  MidiPart(track, 2, {MidiItem(10, 0x90, 60, 0), MidiItem(40, 0xB0, 7, 90)});
   app->DispatchTrackMidi(track, 0, kFrames);
   const auto& got = plugin.host->received;
   ASSERT_EQ(got.size(), 4u);
@@ -169,7 +150,7 @@ TEST_F(PreMixTest, PartCursorCarriesTheDispatchFromBlockToBlock) {
   Plugin plugin(*app);
   track->AddEffect(track, plugin.effect);
   // Timeline times 100, 127 and 128: the window [64, 128) takes two, [128, 192) the third.
-  auto part = MidiPart(track, 100, {Event(0, 0x90, 60, 100), Event(27, 0x80, 60, 0), Event(28, 0x90, 61, 100)});
+  auto part = MidiPart(track, 100, {MidiItem(0, 0x90, 60, 100), MidiItem(27, 0x80, 60, 0), MidiItem(28, 0x90, 61, 100)});
   const struct {
     uint64_t start;
     size_t received;
@@ -201,7 +182,7 @@ TEST_F(PreMixTest, ListGoesToEveryInstrumentElseToTheDefaultInstrument) {
     auto track = Track();
     Plugin onTrack(*app), onPart(*app), byDefault(*app);
     track->defaultInstrument = byDefault.effect;
-    auto part = MidiPart(track, 0, {Event(5, 0x90, 60, 100)});
+    auto part = MidiPart(track, 0, {MidiItem(5, 0x90, 60, 100)});
     if (row.trackInstrument) track->AddEffect(track, onTrack.effect);
     if (row.partInstrument) part->effects.push_back(onPart.effect);
     onTrack.effect->bypass = row.bypassed ? 1 : 0;
@@ -226,7 +207,7 @@ TEST_F(PreMixTest, SilencedOrMidiBypassedTracksAndMutedPartsGetNothing) {
     track->AddEffect(track, plugin.effect);
     track->muted = row.muteTrack ? 1 : 0;
     track->bypass = row.bypass;
-    MidiPart(track, 0, {Event(5, 0x90, 60, 100)})->muted = row.mutePart;
+    MidiPart(track, 0, {MidiItem(5, 0x90, 60, 100)})->muted = row.mutePart;
     app->DispatchMidiAtPosition(*scene, 0, kFrames);
     EXPECT_TRUE(plugin.host->received.empty()) << row.label;
   }

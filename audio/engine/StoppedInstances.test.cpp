@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "engine/AUX.h"
 #include "engine/EngineState.h"
+#include "engine/EngineTestSupport.h"
 #include "engine/PluginProcessing.h"
 #include "engine/TrackChannels.h"
 #include "hosting/TestPlugins.h"
 #include "hosting/VSTEFF.h"
-#include "mixer/LINKDEVICE.h"
 #include "model/LINK.h"
-#include "model/SceneTestSupport.h"
 
 namespace {
 
@@ -33,77 +31,26 @@ class LevelsPlugin : public TestPluginBase {
   }
 };
 
-// An effect that halves every sample of every channel (32-bit blocks).
-class HalfEffect : public EFFX {
- public:
-  HRESULT CheckInstance() const override { return S_OK; }
-  uint64_t ProcessBlock(uint32_t, std::vector<ChannelBuffer>& channels, std::vector<ChannelSource>&,
-                        std::span<void* const>, uint32_t) noexcept override {
-    for (ChannelBuffer& channel : channels) {
-      auto* samples = static_cast<float*>(channel.samples);
-      for (size_t i = 0; i < channel.bytes / 4; ++i) samples[i] *= 0.5f;
-    }
-    ++runs;
-    return 1;
-  }
-  int runs = 0;
-};
-
-// A window with a scene, four device outputs at 8 frames (32-bit engine), the channel-buffer map
-// prepared as the mix leaves it, and one prepared instance.
-struct InstanceFixture {
-  explicit InstanceFixture(int32_t outputs = 3, bool midi = true)
-      : scene(std::make_shared<AE>()), app(RegisterWindowWith(scene)) {
-    app->asioDriver.bufferSize = kFrames;
-    app->audioDevice.outputChannels = 4;
-    app->audioDevice.sampleRate = 48000;
-    state = &EnsureEngineState(*app);
-    state->deviceChannels.resize(4);
-    for (int32_t i = 0; i < 4; ++i) {
-      EngineChannelBuffer& entry = state->channelBuffers[i];
-      entry.a.assign(kFrames * 4, 0);
-      entry.b.assign(kFrames * 4, 0);
-      entry.acc32.buffer = reinterpret_cast<float*>(entry.a.data());
-    }
+// The device fixture with four device outputs at 8 frames (32-bit engine) and one prepared
+// instance.
+struct InstanceFixture : EngineDeviceFixture {
+  static constexpr int32_t kFrames = 8;
+  explicit InstanceFixture(int32_t outputs = 3, bool midi = true) : EngineDeviceFixture(0, 4, kFrames) {
     plugin = std::make_shared<LevelsPlugin>(outputs, midi);
     instance = std::make_shared<VV>();
     instance->host = plugin;
     EXPECT_EQ(PreparePluginInstance(*instance, 48000, kFrames, 32), S_OK);
     app->vsts.push_back(instance);
-    device = MakeLinkDevice();
-    device->kind = kLinkDeviceAudio;
-  }
-  std::shared_ptr<TRACK> Track(uint64_t channels) {
-    auto track = AddTrackTo(scene);
-    track->forcedChannelCount = static_cast<int32_t>(channels);
-    track->BufferOp(kBufferResize, kFrames);
-    return track;
   }
   std::shared_ptr<VSTEFF> Hosting(const std::shared_ptr<VV>& vv) { return std::make_shared<VSTEFF>(app.get(), vv); }
-  LINK TrackToOutput(const std::shared_ptr<TRACK>& track, uint64_t channel, uint64_t output) {
-    LINK link = MakeLink();
-    link.from.track = track;
-    link.from.ci = channel;
-    link.to.device = device;
-    link.to.port = MakeLinkPort();
-    link.to.port->output = 1;
-    link.to.port->index = output;
-    return link;
-  }
-  float Out(int32_t output) { return reinterpret_cast<const float*>(state->channelBuffers[output].a.data())[kFrames - 1]; }
-  int32_t Count(int32_t output) { return state->channelBuffers[output].acc32.count; }
+  // The last sample of output `output`.
+  float Out(uint32_t output) { return static_cast<float>(EngineDeviceFixture::Out(output, kFrames - 1)); }
   static float Work(const TRACK& track, size_t channel) {
-    return reinterpret_cast<const float*>(track.engineState->channels.at(channel).work.data())[kFrames - 1];
+    return static_cast<float>(EngineSample(track.engineState->channels.at(channel).work, false, kFrames - 1));
   }
 
-  static constexpr int32_t kFrames = 8;
-  ModelStateGuard guard;
-  std::shared_ptr<AE> scene;
-  std::shared_ptr<W> app;
-  AudioEngineState* state = nullptr;
   std::shared_ptr<LevelsPlugin> plugin;
   std::shared_ptr<VV> instance;
-  std::shared_ptr<LINKDEVICE> device;
 };
 
 TEST(StoppedInstances, PanGainLowersOnlyTheOppositeSide) {
@@ -128,7 +75,7 @@ TEST(StoppedInstances, AnUnlinkedInstrumentSoundsOnOutputsOneAndTwoOnlyAndRunsOn
   EXPECT_EQ(f.instance->processed.load(), 1);
   EXPECT_EQ(f.Out(0), 0.25f);
   EXPECT_EQ(f.Out(1), 0.5f);
-  EXPECT_EQ(f.Count(2), 0);  // the third output is not sent
+  EXPECT_EQ(f.OutCount(2), 0);  // the third output is not sent
   EXPECT_EQ(f.Out(2), 0.0f);
   EXPECT_EQ(f.state->deviceChannels[0].inUse, 1);
   EXPECT_EQ(f.state->deviceChannels[2].inUse, 0);
@@ -142,8 +89,8 @@ TEST(StoppedInstances, TheTailAfterStopKeepsTheOutputsSilent) {
   f.state->afterStopTail = 4 * 48000;
   EXPECT_EQ(f.app->ProcessStoppedInstance({}, f.instance, nullptr, true), 0);
   EXPECT_EQ(f.plugin->processCount.load(), 1);  // it still runs
-  for (int32_t output = 0; output < 4; ++output) {
-    EXPECT_EQ(f.Count(output), 0) << output;
+  for (uint32_t output = 0; output < 4; ++output) {
+    EXPECT_EQ(f.OutCount(output), 0) << output;
     EXPECT_EQ(f.Out(output), 0.0f) << output;
   }
 }
@@ -156,7 +103,7 @@ TEST(StoppedInstances, ATrackLinkHostingTheInstanceTakesItsOutputAndOpensThatOut
   f.app->ProcessStoppedInstance(links, f.instance, nullptr, true);
   EXPECT_EQ(f.Out(2), 0.75f);
   EXPECT_EQ(InstanceFixture::Work(*track, 2), 0.75f);
-  EXPECT_EQ(f.Count(3), 0);
+  EXPECT_EQ(f.OutCount(3), 0);
 }
 
 TEST(StoppedInstances, AnArmedTrackMonitoringWithInsertsTakesAnAudioOnlyInstance) {

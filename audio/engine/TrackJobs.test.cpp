@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "engine/EngineState.h"
+#include "engine/EngineTestSupport.h"
 #include "engine/TrackChannels.h"
 #include "hosting/VSTEFF.h"
 #include "hosting/VV.h"
@@ -75,19 +75,14 @@ struct TrackJobsTest : ::testing::Test {
 
   void SetUp() override {
     app = RegisterWindowWith(scene);
-    app->asioDriver.bufferSize = kFrames;
-    app->audioDevice.sampleRate = 48000;
-    app->audioDevice.outputChannels = 2;
-    EnsureEngineState(*app);
+    SetUpEngineDevice(*app, kFrames, 0, 2);
     app->playing = true;
   }
   void TearDown() override { W::Windows().clear(); }
 
   // A stereo track with channel records, linked at both channels.
   std::shared_ptr<TRACK> Track() {
-    auto track = AddTrackTo(scene);
-    track->forcedChannelCount = 2;
-    track->BufferOp(kBufferResize, std::any(kFrames));
+    auto track = AddEngineTrack(scene, 2, kFrames);
     for (uint64_t c = 0; c < 2; ++c) {
       LINK link;
       link.from.track = track;
@@ -105,7 +100,7 @@ struct TrackJobsTest : ::testing::Test {
       render.assign(kFrames * sizeof(T), 0);
       for (int32_t i = 0; i < kFrames; ++i) {
         const T v = static_cast<T>(base + static_cast<float>(c) * 0.25f + static_cast<float>(i) / 128.0f);
-        std::memcpy(render.data() + i * sizeof(T), &v, sizeof(T));
+        SetEngineSample(render, sizeof(T) == 8, static_cast<size_t>(i), v);
       }
     }
   }
@@ -121,9 +116,7 @@ struct TrackJobsTest : ::testing::Test {
     }
   }
   static float RenderAt(TRACK& track, size_t c, int32_t i) {
-    float v;
-    std::memcpy(&v, State(track).channels[c].render.data() + i * 4, 4);
-    return v;
+    return static_cast<float>(EngineSample(State(track).channels[c].render, false, static_cast<size_t>(i)));
   }
 };
 
@@ -211,9 +204,7 @@ TEST_F(TrackJobsTest, PoolModeSubmitsJobsOnlyForTracksWithWork) {
 }
 
 TEST_F(TrackJobsTest, MonoTrackLinkedAtChannelZeroGetsItsEffects) {
-  auto track = AddTrackTo(scene);
-  track->forcedChannelCount = 1;
-  track->BufferOp(kBufferResize, std::any(kFrames));
+  auto track = AddEngineTrack(scene, 1, kFrames);
   track->dm = 2;
   track->AddEffect(track, Instrument(*app));
   auto gain = std::make_shared<GainEffect>(2.0f);
@@ -341,9 +332,7 @@ TEST_F(TrackJobsTest, RenderJobOfARecordingTrackLeavesTheFifoToTheWriter) {
   };
   for (const auto& row : rows) {
     scene->tracks.clear();
-    auto track = AddTrackTo(scene);
-    track->forcedChannelCount = 2;
-    track->BufferOp(kBufferResize, std::any(kFrames));
+    auto track = AddEngineTrack(scene, 2, kFrames);
     track->armed = row.armed;
     app->recording = row.recording;
     FillFifo(*track, 0.5f);

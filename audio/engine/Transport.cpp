@@ -59,16 +59,7 @@ void W::PrepareTransport() {
   if (runningRecordWriters.load() != 0) {
     StopRecordWriter();
   }
-  for (const auto& instance : vsts) {
-    if (!instance) {
-      continue;
-    }
-    instance->SendMidiPanic(instance->host.get());
-    if (instance->host) {
-      instance->host->ClearIn();
-      instance->host->ClearOut();
-    }
-  }
+  // Silences and clears every plug-in instance and every track's render buffers.
   ResetAudioState(true);
 
   std::shared_ptr<AE> scene = GetCurrentAE();

@@ -1,4 +1,5 @@
-// Reading audio media types for the program's own sink writers, and their sample conversion.
+// Reading audio media types for the program's own sink writers, their sample conversion, and
+// the IMFSinkWriter base they share.
 #include "media/AudioSinkFormat.h"
 
 #include <mfapi.h>
@@ -52,6 +53,20 @@ bool CanConvertAudio(const AudioStreamFormat& input, const AudioStreamFormat& ou
          (input.kind == AudioSampleKind::Pcm && input.bitsPerSample == 16);
 }
 
+HRESULT ReadAudioInputFormat(IMFMediaType* type, const AudioStreamFormat& output,
+                             AudioStreamFormat& input) noexcept {
+  AudioStreamFormat format;
+  const HRESULT hr = ReadAudioStreamFormat(type, format);
+  if (FAILED(hr)) {
+    return hr;
+  }
+  if (!CanConvertAudio(format, output)) {
+    return MF_E_INVALIDMEDIATYPE;
+  }
+  input = format;
+  return S_OK;
+}
+
 double InputSampleAt(const uint8_t* data, const AudioStreamFormat& input, size_t index) noexcept {
   if (input.kind == AudioSampleKind::Pcm) {
     int16_t v = 0;
@@ -79,4 +94,72 @@ int32_t SampleToInt16(double value) noexcept {
     scaled = -32768.0;
   }
   return static_cast<int32_t>(std::lround(scaled));
+}
+
+HRESULT STDMETHODCALLTYPE AudioSinkWriterBase::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) {
+    return E_POINTER;
+  }
+  if (riid == __uuidof(IUnknown) || riid == __uuidof(IMFSinkWriter)) {
+    *object = static_cast<IMFSinkWriter*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE AudioSinkWriterBase::AddRef() { return ++refs_; }
+
+ULONG STDMETHODCALLTYPE AudioSinkWriterBase::Release() {
+  const ULONG left = --refs_;
+  if (left == 0) {
+    delete this;
+  }
+  return left;
+}
+
+HRESULT STDMETHODCALLTYPE AudioSinkWriterBase::WriteSample(DWORD index, IMFSample* sample) {
+  if (sample == nullptr) {
+    return E_POINTER;
+  }
+  if (index != 0) {
+    return MF_E_INVALIDSTREAMNUMBER;
+  }
+  IMFMediaBuffer* buffer = nullptr;
+  HRESULT hr = sample->ConvertToContiguousBuffer(&buffer);
+  if (FAILED(hr)) {
+    return hr;
+  }
+  BYTE* bytes = nullptr;
+  DWORD length = 0;
+  hr = buffer->Lock(&bytes, nullptr, &length);
+  if (SUCCEEDED(hr)) {
+    hr = WriteSampleBytes(bytes, length);
+    buffer->Unlock();
+  }
+  buffer->Release();
+  return hr;
+}
+
+HRESULT STDMETHODCALLTYPE AudioSinkWriterBase::SendStreamTick(DWORD, LONGLONG) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE AudioSinkWriterBase::PlaceMarker(DWORD, void*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE AudioSinkWriterBase::NotifyEndOfSegment(DWORD) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE AudioSinkWriterBase::Flush(DWORD index) {
+  return index == 0 || index == MF_SINK_WRITER_ALL_STREAMS ? S_OK : MF_E_INVALIDSTREAMNUMBER;
+}
+
+HRESULT STDMETHODCALLTYPE AudioSinkWriterBase::GetServiceForStream(DWORD, REFGUID, REFIID,
+                                                                   void** object) {
+  if (object != nullptr) {
+    *object = nullptr;
+  }
+  return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE AudioSinkWriterBase::GetStatistics(DWORD, MF_SINK_WRITER_STATISTICS*) {
+  return E_NOTIMPL;
 }

@@ -9,7 +9,6 @@
 #include <mfapi.h>
 #include <mferror.h>
 
-#include <atomic>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -54,16 +53,15 @@ FLAC__StreamEncoderTellStatus Tell(const FLAC__StreamEncoder*, FLAC__uint64* off
   return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
 }
 
-// COM interfaces have no virtual destructor; the object deletes itself in Release, through its own
-// (virtual) destructor.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class FlacSinkWriter final : public IMFSinkWriter {
+// The IUnknown plumbing, WriteSample's buffer handling and the operations answered alike are the
+// base's (AudioSinkFormat.h); this class holds the file and the stream's state. The base deletes
+// the object in Release through its virtual destructor.
+class FlacSinkWriter final : public AudioSinkWriterBase {
  public:
   explicit FlacSinkWriter(HANDLE file) : file_(file) {}
   FlacSinkWriter(const FlacSinkWriter&) = delete;
   FlacSinkWriter& operator=(const FlacSinkWriter&) = delete;
-  virtual ~FlacSinkWriter() {
+  ~FlacSinkWriter() override {
     std::lock_guard lock(mutex_);
     if (file_ != INVALID_HANDLE_VALUE) {
       CompleteLocked();
@@ -71,28 +69,6 @@ class FlacSinkWriter final : public IMFSinkWriter {
     if (encoder_ != nullptr) {
       FLAC__stream_encoder_delete(encoder_);
     }
-  }
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) {
-      return E_POINTER;
-    }
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IMFSinkWriter)) {
-      *object = static_cast<IMFSinkWriter*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) {
-      delete this;
-    }
-    return left;
   }
 
   // IMFSinkWriter
@@ -129,16 +105,7 @@ class FlacSinkWriter final : public IMFSinkWriter {
     if (encoder_ != nullptr || file_ == INVALID_HANDLE_VALUE) {
       return MF_E_INVALIDREQUEST;
     }
-    AudioStreamFormat format;
-    const HRESULT hr = ReadAudioStreamFormat(type, format);
-    if (FAILED(hr)) {
-      return hr;
-    }
-    if (!CanConvertAudio(format, output_)) {
-      return MF_E_INVALIDMEDIATYPE;
-    }
-    input_ = format;
-    return S_OK;
+    return ReadAudioInputFormat(type, output_, input_);
   }
 
   HRESULT STDMETHODCALLTYPE BeginWriting() override {
@@ -163,35 +130,6 @@ class FlacSinkWriter final : public IMFSinkWriter {
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE WriteSample(DWORD index, IMFSample* sample) override {
-    if (sample == nullptr) {
-      return E_POINTER;
-    }
-    if (index != 0) {
-      return MF_E_INVALIDSTREAMNUMBER;
-    }
-    IMFMediaBuffer* buffer = nullptr;
-    HRESULT hr = sample->ConvertToContiguousBuffer(&buffer);
-    if (FAILED(hr)) {
-      return hr;
-    }
-    BYTE* bytes = nullptr;
-    DWORD length = 0;
-    hr = buffer->Lock(&bytes, nullptr, &length);
-    if (SUCCEEDED(hr)) {
-      hr = Encode(bytes, length);
-      buffer->Unlock();
-    }
-    buffer->Release();
-    return hr;
-  }
-
-  HRESULT STDMETHODCALLTYPE SendStreamTick(DWORD, LONGLONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE PlaceMarker(DWORD, void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE NotifyEndOfSegment(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Flush(DWORD index) override {
-    return index == 0 || index == MF_SINK_WRITER_ALL_STREAMS ? S_OK : MF_E_INVALIDSTREAMNUMBER;
-  }
   HRESULT STDMETHODCALLTYPE Finalize() override {
     std::lock_guard lock(mutex_);
     if (file_ == INVALID_HANDLE_VALUE || encoder_ == nullptr) {
@@ -199,18 +137,9 @@ class FlacSinkWriter final : public IMFSinkWriter {
     }
     return CompleteLocked();
   }
-  HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD, REFGUID, REFIID, void** object) override {
-    if (object != nullptr) {
-      *object = nullptr;
-    }
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetStatistics(DWORD, MF_SINK_WRITER_STATISTICS*) override {
-    return E_NOTIMPL;
-  }
 
  private:
-  HRESULT Encode(const BYTE* bytes, DWORD length) {
+  HRESULT WriteSampleBytes(const BYTE* bytes, DWORD length) override {
     std::lock_guard lock(mutex_);
     if (file_ == INVALID_HANDLE_VALUE || encoder_ == nullptr) {
       return MF_E_INVALIDREQUEST;
@@ -247,7 +176,6 @@ class FlacSinkWriter final : public IMFSinkWriter {
     return ok ? S_OK : E_FAIL;
   }
 
-  std::atomic<ULONG> refs_{1};
   std::mutex mutex_;
   HANDLE file_;
   bool streamAdded_ = false;
@@ -256,7 +184,6 @@ class FlacSinkWriter final : public IMFSinkWriter {
   FLAC__StreamEncoder* encoder_ = nullptr;
   std::vector<FLAC__int32> scratch_;
 };
-#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -3,102 +3,21 @@
 // rule, with the stream information complete; misuse is refused.
 #include "media/FlacSinkWriter.h"
 
-#include <FLAC/stream_decoder.h>
 #include <gtest/gtest.h>
 #include <mfapi.h>
 #include <mferror.h>
 #include <wrl/client.h>
 
-#include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "media/MediaTestSupport.h"
 
 namespace {
 
 using Microsoft::WRL::ComPtr;
 
-std::wstring TempPath(const wchar_t* name) {
-  wchar_t folder[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, folder);
-  return std::wstring(folder) + L"orbelle-flacsink-" + std::to_wstring(GetCurrentProcessId()) + name;
-}
-
-ComPtr<IMFMediaType> AudioType(const GUID& subtype, UINT32 channels, UINT32 rate, UINT32 bits) {
-  ComPtr<IMFMediaType> type;
-  EXPECT_HRESULT_SUCCEEDED(MFCreateMediaType(&type));
-  type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-  type->SetGUID(MF_MT_SUBTYPE, subtype);
-  type->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, channels);
-  type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, rate);
-  type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, bits);
-  return type;
-}
-
-ComPtr<IMFSample> SampleOf(const void* data, DWORD bytes) {
-  ComPtr<IMFMediaBuffer> buffer;
-  EXPECT_HRESULT_SUCCEEDED(MFCreateMemoryBuffer(bytes == 0 ? 1 : bytes, &buffer));
-  BYTE* out = nullptr;
-  EXPECT_HRESULT_SUCCEEDED(buffer->Lock(&out, nullptr, nullptr));
-  if (bytes) std::memcpy(out, data, bytes);
-  buffer->Unlock();
-  buffer->SetCurrentLength(bytes);
-  ComPtr<IMFSample> sample;
-  EXPECT_HRESULT_SUCCEEDED(MFCreateSample(&sample));
-  sample->AddBuffer(buffer.Get());
-  return sample;
-}
-
-// A FLAC file decoded with libFLAC: the stream information and the interleaved samples.
-struct Decoded {
-  bool ok = false;
-  bool failed = false;
-  unsigned channels = 0;
-  unsigned bits = 0;
-  unsigned rate = 0;
-  uint64_t totalSamples = 0;
-  std::vector<int32_t> samples;
-};
-
-Decoded Decode(const std::wstring& path) {
-  Decoded out;
-  char utf8[MAX_PATH * 3] = {};
-  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8, sizeof(utf8), nullptr, nullptr);
-  FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-  FLAC__stream_decoder_set_md5_checking(decoder, true);
-  auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                  const FLAC__int32* const buffer[], void* data) {
-    auto* d = static_cast<Decoded*>(data);
-    for (unsigned i = 0; i < frame->header.blocksize; ++i)
-      for (unsigned c = 0; c < frame->header.channels; ++c) d->samples.push_back(buffer[c][i]);
-    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-  };
-  auto metadata = [](const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* data) {
-    auto* d = static_cast<Decoded*>(data);
-    if (block->type == FLAC__METADATA_TYPE_STREAMINFO) {
-      d->channels = block->data.stream_info.channels;
-      d->bits = block->data.stream_info.bits_per_sample;
-      d->rate = block->data.stream_info.sample_rate;
-      d->totalSamples = block->data.stream_info.total_samples;
-    }
-  };
-  auto error = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data) {
-    static_cast<Decoded*>(data)->failed = true;
-  };
-  if (FLAC__stream_decoder_init_file(decoder, utf8, write, metadata, error, &out) ==
-      FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-    out.ok = FLAC__stream_decoder_process_until_end_of_stream(decoder) &&
-             FLAC__stream_decoder_finish(decoder) && !out.failed;
-  }
-  FLAC__stream_decoder_delete(decoder);
-  return out;
-}
-
-// The conversion rule, written out: x 32768, clamp, round to nearest.
-int32_t Expected16(double v) {
-  const double s = std::fmin(std::fmax(v * 32768.0, -32768.0), 32767.0);
-  return static_cast<int32_t>(std::lround(s));
-}
+std::wstring TempPath(const wchar_t* name) { return MediaTestPath(L"orbelle-flacsink-", name); }
 
 TEST(FlacSinkWriter, EncodesConvertedSamplesThatDecodeExactly) {
   const std::vector<double> values = {0.0,  1.0,     -1.0,     0.5,   -0.25, 1.5, -3.0,
@@ -127,19 +46,17 @@ TEST(FlacSinkWriter, EncodesConvertedSamplesThatDecodeExactly) {
     for (uint32_t f = 0; f < frames; ++f) {
       for (uint32_t ch = 0; ch < c.channels; ++ch) {
         double v = values[(f + ch) % values.size()];
-        uint8_t raw[8] = {};
         if (c.inputBits == 16) {
-          const int16_t s = static_cast<int16_t>(Expected16(v));
-          std::memcpy(raw, &s, 2);
+          const auto s = static_cast<int16_t>(Expected16(v));
+          AppendBytes(bytes, s);
           v = s / 32768.0;
         } else if (c.inputBits == 64) {
-          std::memcpy(raw, &v, 8);
+          AppendBytes(bytes, v);
         } else {
-          const float s = static_cast<float>(v);
-          std::memcpy(raw, &s, 4);
+          const auto s = static_cast<float>(v);
+          AppendBytes(bytes, s);
           v = s;
         }
-        bytes.insert(bytes.end(), raw, raw + width);
         expected.push_back(Expected16(v));
       }
     }
@@ -162,7 +79,7 @@ TEST(FlacSinkWriter, EncodesConvertedSamplesThatDecodeExactly) {
     ASSERT_HRESULT_SUCCEEDED(writer->Finalize());
     writer.Reset();
 
-    const Decoded decoded = Decode(path);
+    const FlacFile decoded = ReadFlac(path);
     DeleteFileW(path.c_str());
     EXPECT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.channels, c.channels);
@@ -224,7 +141,7 @@ TEST(FlacSinkWriter, RefusesWhatItCannotWrite) {
   EXPECT_EQ(writer->WriteSample(0, SampleOf(frame, 8).Get()), MF_E_INVALIDREQUEST);
   EXPECT_EQ(writer->Finalize(), MF_E_INVALIDREQUEST);
   writer.Reset();
-  const Decoded decoded = Decode(path);
+  const FlacFile decoded = ReadFlac(path);
   DeleteFileW(path.c_str());
   EXPECT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.samples, (std::vector<int32_t>{16384, 8192}));
@@ -239,7 +156,7 @@ TEST(FlacSinkWriter, ReleasedWithoutFinalizeLeavesAValidFile) {
   const int16_t samples[] = {100, -200, 300};
   ASSERT_HRESULT_SUCCEEDED(writer->WriteSample(0, SampleOf(samples, sizeof(samples)).Get()));
   writer.Reset();
-  const Decoded decoded = Decode(path);
+  const FlacFile decoded = ReadFlac(path);
   DeleteFileW(path.c_str());
   EXPECT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.totalSamples, 3u);

@@ -8,7 +8,6 @@
 #include <mfapi.h>
 #include <mferror.h>
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -82,46 +81,23 @@ bool IsFileFormat(const AudioStreamFormat& format) {
          uint64_t{format.sampleRate} * format.FrameBytes() <= 0xFFFFFFFFull;
 }
 
-// COM interfaces have no virtual destructor; the object deletes itself in Release, through its own
-// (virtual) destructor.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class WavSinkWriter final : public IMFSinkWriter {
+// The IUnknown plumbing, WriteSample's buffer handling and the operations answered alike are the
+// base's (AudioSinkFormat.h); this class holds the file and the stream's state. The base deletes
+// the object in Release through its virtual destructor.
+class WavSinkWriter final : public AudioSinkWriterBase {
  public:
   // A writer of a fixed format whose header is already written (fixed = true), or one that waits
   // for AddStream.
   WavSinkWriter(HANDLE file, bool fixed) : file_(file), fixed_(fixed) {}
   WavSinkWriter(const WavSinkWriter&) = delete;
   WavSinkWriter& operator=(const WavSinkWriter&) = delete;
-  virtual ~WavSinkWriter() { Complete(); }
+  ~WavSinkWriter() override { Complete(); }
 
   // Sets the format of a fixed writer and its written header.
   void Fix(const AudioStreamFormat& format, WavHeader&& header) {
     output_ = input_ = format;
     header_ = std::move(header);
     streamAdded_ = began_ = true;
-  }
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) {
-      return E_POINTER;
-    }
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IMFSinkWriter)) {
-      *object = static_cast<IMFSinkWriter*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) {
-      delete this;
-    }
-    return left;
   }
 
   // IMFSinkWriter
@@ -167,16 +143,7 @@ class WavSinkWriter final : public IMFSinkWriter {
     if (began_ || file_ == INVALID_HANDLE_VALUE) {
       return MF_E_INVALIDREQUEST;
     }
-    AudioStreamFormat format;
-    const HRESULT hr = ReadAudioStreamFormat(type, format);
-    if (FAILED(hr)) {
-      return hr;
-    }
-    if (!CanConvertAudio(format, output_)) {
-      return MF_E_INVALIDMEDIATYPE;
-    }
-    input_ = format;
-    return S_OK;
+    return ReadAudioInputFormat(type, output_, input_);
   }
 
   HRESULT STDMETHODCALLTYPE BeginWriting() override {
@@ -191,50 +158,12 @@ class WavSinkWriter final : public IMFSinkWriter {
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE WriteSample(DWORD index, IMFSample* sample) override {
-    if (sample == nullptr) {
-      return E_POINTER;
-    }
-    if (index != 0) {
-      return MF_E_INVALIDSTREAMNUMBER;
-    }
-    IMFMediaBuffer* buffer = nullptr;
-    HRESULT hr = sample->ConvertToContiguousBuffer(&buffer);
-    if (FAILED(hr)) {
-      return hr;
-    }
-    BYTE* bytes = nullptr;
-    DWORD length = 0;
-    hr = buffer->Lock(&bytes, nullptr, &length);
-    if (SUCCEEDED(hr)) {
-      hr = Append(bytes, length);
-      buffer->Unlock();
-    }
-    buffer->Release();
-    return hr;
-  }
-
-  HRESULT STDMETHODCALLTYPE SendStreamTick(DWORD, LONGLONG) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE PlaceMarker(DWORD, void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE NotifyEndOfSegment(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Flush(DWORD index) override {
-    return index == 0 || index == MF_SINK_WRITER_ALL_STREAMS ? S_OK : MF_E_INVALIDSTREAMNUMBER;
-  }
   HRESULT STDMETHODCALLTYPE Finalize() override {
     std::lock_guard lock(mutex_);
     if (file_ == INVALID_HANDLE_VALUE || !began_) {
       return MF_E_INVALIDREQUEST;
     }
     return CompleteLocked();
-  }
-  HRESULT STDMETHODCALLTYPE GetServiceForStream(DWORD, REFGUID, REFIID, void** object) override {
-    if (object != nullptr) {
-      *object = nullptr;
-    }
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetStatistics(DWORD, MF_SINK_WRITER_STATISTICS*) override {
-    return E_NOTIMPL;
   }
 
  private:
@@ -260,7 +189,7 @@ class WavSinkWriter final : public IMFSinkWriter {
     }
   }
 
-  HRESULT Append(const BYTE* bytes, DWORD length) {
+  HRESULT WriteSampleBytes(const BYTE* bytes, DWORD length) override {
     std::lock_guard lock(mutex_);
     if (file_ == INVALID_HANDLE_VALUE || !began_) {
       return MF_E_INVALIDREQUEST;
@@ -319,7 +248,6 @@ class WavSinkWriter final : public IMFSinkWriter {
     return ok ? S_OK : E_FAIL;
   }
 
-  std::atomic<ULONG> refs_{1};
   std::mutex mutex_;
   HANDLE file_;
   const bool fixed_;
@@ -331,7 +259,6 @@ class WavSinkWriter final : public IMFSinkWriter {
   uint64_t dataBytes_ = 0;
   std::vector<uint8_t> scratch_;
 };
-#pragma GCC diagnostic pop
 
 HANDLE CreateTarget(const wchar_t* path) {
   return CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,

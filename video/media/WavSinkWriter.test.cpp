@@ -1,60 +1,23 @@
 // The WAV sink writer as the record writer uses it: samples written through IMFSinkWriter land in
 // a WAV file of IEEE floats whose sizes are complete after Finalize; misuse is refused.
 #include "media/WavSinkWriter.h"
-#include "files/Files.h"
 
 #include <gtest/gtest.h>
 #include <mfapi.h>
 #include <mferror.h>
 #include <wrl/client.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "media/MediaTestSupport.h"
 
 namespace {
 
 using Microsoft::WRL::ComPtr;
 
-std::wstring TempPath(const wchar_t* name) {
-  wchar_t folder[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, folder);
-  return std::wstring(folder) + L"orbelle-wavsink-" + std::to_wstring(GetCurrentProcessId()) + name;
-}
-
-// The whole file; empty when it cannot be read.
-std::vector<uint8_t> ReadAll(const std::wstring& path) {
-  std::vector<unsigned char> bytes;
-  if (!ReadFileToBuffer(path.c_str(), bytes)) bytes.clear();
-  return bytes;
-}
-
-uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
-  uint32_t v = 0;
-  std::memcpy(&v, bytes.data() + at, 4);
-  return v;
-}
-
-uint16_t U16(const std::vector<uint8_t>& bytes, size_t at) {
-  uint16_t v = 0;
-  std::memcpy(&v, bytes.data() + at, 2);
-  return v;
-}
-
-ComPtr<IMFSample> SampleOf(const void* data, DWORD bytes) {
-  ComPtr<IMFMediaBuffer> buffer;
-  EXPECT_HRESULT_SUCCEEDED(MFCreateMemoryBuffer(bytes, &buffer));
-  BYTE* out = nullptr;
-  EXPECT_HRESULT_SUCCEEDED(buffer->Lock(&out, nullptr, nullptr));
-  std::memcpy(out, data, bytes);
-  buffer->Unlock();
-  buffer->SetCurrentLength(bytes);
-  ComPtr<IMFSample> sample;
-  EXPECT_HRESULT_SUCCEEDED(MFCreateSample(&sample));
-  sample->AddBuffer(buffer.Get());
-  return sample;
-}
+std::wstring TempPath(const wchar_t* name) { return MediaTestPath(L"orbelle-wavsink-", name); }
 
 TEST(WavSinkWriter, WritesInterleavedFloatsAndCompletesTheHeader) {
   const std::wstring path = TempPath(L"-stereo.wav");
@@ -65,7 +28,7 @@ TEST(WavSinkWriter, WritesInterleavedFloatsAndCompletesTheHeader) {
   ASSERT_HRESULT_SUCCEEDED(writer->WriteSample(0, SampleOf(frames, 8).Get()));
   ASSERT_HRESULT_SUCCEEDED(writer->Finalize());
 
-  const std::vector<uint8_t> file = ReadAll(path);
+  const std::vector<uint8_t> file = ReadFileBytes(path);
   DeleteFileW(path.c_str());
   ASSERT_EQ(file.size(), 58u + 24u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
@@ -98,7 +61,7 @@ TEST(WavSinkWriter, RefusesWhatItCannotWrite) {
   EXPECT_EQ(writer->WriteSample(0, SampleOf(frame, 16).Get()), MF_E_INVALIDREQUEST);
   EXPECT_EQ(writer->Finalize(), MF_E_INVALIDREQUEST);
   writer.Reset();
-  EXPECT_EQ(ReadAll(path).size(), 58u);
+  EXPECT_EQ(ReadFileBytes(path).size(), 58u);
   DeleteFileW(path.c_str());
 }
 
@@ -109,27 +72,11 @@ TEST(WavSinkWriter, ReleasedWithoutFinalizeLeavesAValidFile) {
   const float samples[] = {0.125f, 0.375f};
   ASSERT_HRESULT_SUCCEEDED(writer->WriteSample(0, SampleOf(samples, 8).Get()));
   writer.Reset();
-  const std::vector<uint8_t> file = ReadAll(path);
+  const std::vector<uint8_t> file = ReadFileBytes(path);
   DeleteFileW(path.c_str());
   ASSERT_EQ(file.size(), 66u);
   EXPECT_EQ(U32(file, 54), 8u);
   EXPECT_EQ(U32(file, 4), 58u);
-}
-
-ComPtr<IMFMediaType> AudioType(const GUID& subtype, UINT32 channels, UINT32 rate, UINT32 bits) {
-  ComPtr<IMFMediaType> type;
-  EXPECT_HRESULT_SUCCEEDED(MFCreateMediaType(&type));
-  type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-  type->SetGUID(MF_MT_SUBTYPE, subtype);
-  type->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, channels);
-  type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, rate);
-  type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, bits);
-  return type;
-}
-
-// The 16-bit conversion rule, written out: x 32768, clamp, round to nearest.
-int16_t Expected16(double v) {
-  return static_cast<int16_t>(std::lround(std::fmin(std::fmax(v * 32768.0, -32768.0), 32767.0)));
 }
 
 TEST(WavSinkWriter, ConvertsToTheFormatOfTheAddedStream) {
@@ -159,22 +106,13 @@ TEST(WavSinkWriter, ConvertsToTheFormatOfTheAddedStream) {
     for (uint32_t i = 0; i < frames * c.channels; ++i) {
       double v = values[i % std::size(values)];
       if (c.inputBits == 64) {
-        input.insert(input.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 8);
+        AppendBytes(input, v);
       } else {
         const float f = static_cast<float>(v);
-        input.insert(input.end(), reinterpret_cast<const uint8_t*>(&f),
-                     reinterpret_cast<const uint8_t*>(&f) + 4);
+        AppendBytes(input, f);
         v = f;
       }
-      if (c.fileBits == 16) {
-        const int16_t s = Expected16(v);
-        expected.insert(expected.end(), reinterpret_cast<const uint8_t*>(&s),
-                        reinterpret_cast<const uint8_t*>(&s) + 2);
-      } else {
-        const float f = static_cast<float>(v);
-        expected.insert(expected.end(), reinterpret_cast<const uint8_t*>(&f),
-                        reinterpret_cast<const uint8_t*>(&f) + 4);
-      }
+      AppendWavSample(expected, v, c.fileBits);
     }
     ComPtr<IMFSinkWriter> writer;
     ASSERT_HRESULT_SUCCEEDED(CreateWavSinkWriterFromURL(path.c_str(), &writer));
@@ -192,7 +130,7 @@ TEST(WavSinkWriter, ConvertsToTheFormatOfTheAddedStream) {
     ASSERT_HRESULT_SUCCEEDED(writer->Finalize());
     writer.Reset();
 
-    const std::vector<uint8_t> file = ReadAll(path);
+    const std::vector<uint8_t> file = ReadFileBytes(path);
     DeleteFileW(path.c_str());
     ASSERT_EQ(file.size(), c.headerBytes + expected.size());
     const uint16_t blockAlign = static_cast<uint16_t>(c.channels * c.fileBits / 8);
@@ -238,7 +176,7 @@ TEST(WavSinkWriter, AddedStreamRefusesCallsOutOfOrderAndOtherTypes) {
   EXPECT_EQ(writer->WriteSample(0, SampleOf(frame, 4).Get()), E_INVALIDARG) << "half a frame";
   ASSERT_HRESULT_SUCCEEDED(writer->WriteSample(0, SampleOf(frame, 8).Get()));
   writer.Reset();
-  const std::vector<uint8_t> file = ReadAll(path);
+  const std::vector<uint8_t> file = ReadFileBytes(path);
   DeleteFileW(path.c_str());
   ASSERT_EQ(file.size(), 48u);
   EXPECT_EQ(U32(file, 40), 4u);

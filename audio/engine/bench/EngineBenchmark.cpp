@@ -23,11 +23,8 @@
 #include "engine/FileAudio.h"
 #include "engine/OfflineHarness.h"
 #include "model/AE.h"
-#include "model/CHANNEL.h"
 #include "model/EFFX.h"
-#include "model/PART.h"
 #include "model/TRACK.h"
-#include "model/VIDEODATA.h"
 #include "shell/W.h"
 
 namespace {
@@ -79,14 +76,9 @@ Figures RunOnce(const std::wstring& wav, uint32_t seconds, uint32_t tracks, uint
   OfflineEngineHarness harness(app, options);
   for (uint32_t t = 0; t < tracks; ++t) {
     auto track = AddTrackTo(scene);
-    auto part = AddPartAt(track, 0);
-    part->channels.push_back(std::make_shared<CHANNEL>(part));
-    auto file = std::make_shared<FILEVIDEODATA>();
-    file->voa = 1;
-    file->sampleRate = static_cast<int32_t>(kRate);
-    part->channels[0]->video = file;
+    const FilePart filePart = AddFilePartAt(track, 0, kRate);
     if (decode) {
-      OpenFloatAudioReader(*file, wav);
+      OpenFloatAudioReader(*filePart.file, wav);
     }
     for (uint32_t e = 0; e < effects; ++e) {
       track->AddEffect(track, std::make_shared<BenchmarkFilter>());
