@@ -6,8 +6,11 @@
 // marker, identical output in every track-effects threading mode, and a buffer that throws.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/AUX.h"
@@ -22,6 +25,28 @@
 #include "model/MARKER.h"
 #include "model/TRACK.h"
 #include "shell/W.h"
+
+// Heap allocations made through operator new by the thread whose id is in gCountedThread (0 = no
+// thread is watched). The replacement forms below count and then allocate as usual.
+std::atomic<DWORD> gCountedThread{0};
+std::atomic<uint64_t> gAllocations{0};
+
+void* CountedAllocation(std::size_t size) {
+  if (gCountedThread.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+    gAllocations.fetch_add(1);
+  }
+  if (void* p = std::malloc(size ? size : 1)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size) { return CountedAllocation(size); }
+void* operator new[](std::size_t size) { return CountedAllocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -273,6 +298,30 @@ TEST_F(BufferRoadTest, ATrackEffectProcessesEachBlockOnce) {
     ASSERT_FLOAT_EQ(out[0], 0.25f) << "buffer " << b;
     ASSERT_FLOAT_EQ(out[kBuffer - 1], 0.25f) << "buffer " << b;
   }
+}
+
+TEST_F(BufferRoadTest, SteadyStateBuffersDoNotAllocate) {
+  Open();
+  auto first = AddConstantTrack(0.25f, 0);
+  first->AddEffect(first, std::make_shared<ScaleEffect>(0.5f));
+  AddConstantTrack(-0.25f, 1);
+  auto marker = std::make_shared<MARKER>();
+  marker->Tempo = 120;
+  scene->markers.push_back(marker);
+  app->metronome = 1;
+  harness->Start(0, false);
+  // The first buffers may size what only a running engine knows.
+  for (int b = 0; b < 4; ++b) {
+    harness->RunDeviceBuffer();
+  }
+  gAllocations.store(0);
+  gCountedThread.store(GetCurrentThreadId());
+  for (int b = 0; b < 40; ++b) {
+    harness->RunDeviceBuffer();
+  }
+  gCountedThread.store(0);
+  EXPECT_EQ(gAllocations.load(), 0u);
+  EXPECT_EQ(app->playPosition, 44u * kBuffer);
 }
 
 TEST_F(BufferRoadTest, ALinkToAMissingOutputOrBusIsSkipped) {
