@@ -82,7 +82,7 @@ bool DriverOffersBufferSize(long wanted, long minSize, long maxSize, long granul
 
 }  // namespace
 
-AsioDriverRecord::AsioDriverRecord(const AsioDriverRecord& other)
+ASIODEVICE::ASIODEVICE(const ASIODEVICE& other)
     : classId(other.classId),
       name(other.name),
       instance(other.instance),
@@ -95,7 +95,7 @@ AsioDriverRecord::AsioDriverRecord(const AsioDriverRecord& other)
   }
 }
 
-AsioDriverRecord& AsioDriverRecord::operator=(const AsioDriverRecord& other) {
+ASIODEVICE& ASIODEVICE::operator=(const ASIODEVICE& other) {
   if (this != &other) {
     if (other.instance) {
       other.instance->AddRef();
@@ -112,9 +112,9 @@ AsioDriverRecord& AsioDriverRecord::operator=(const AsioDriverRecord& other) {
   return *this;
 }
 
-AsioDriverRecord::~AsioDriverRecord() { Release(); }
+ASIODEVICE::~ASIODEVICE() { Release(); }
 
-void AsioDriverRecord::Release() {
+void ASIODEVICE::Release() {
   if (instance) {
     IAsioDriver* driver = instance;
     instance = nullptr;
@@ -125,8 +125,8 @@ void AsioDriverRecord::Release() {
   outputChannels = 0;
 }
 
-std::vector<AsioDriverRecord>& AsioDriverList() {
-  static std::vector<AsioDriverRecord> list;
+std::vector<ASIODEVICE>& AsioDriverList() {
+  static std::vector<ASIODEVICE> list;
   return list;
 }
 
@@ -155,7 +155,7 @@ bool GuidFromWideString(const std::wstring& text, GUID& out) {
 }
 
 void EnumerateAsioDrivers() {
-  std::vector<AsioDriverRecord> found;
+  std::vector<ASIODEVICE> found;
   HKEY root = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ASIO", 0, KEY_READ, &root) == ERROR_SUCCESS) {
     for (DWORD index = 0;; ++index) {
@@ -173,7 +173,7 @@ void EnumerateAsioDrivers() {
       if (RegOpenKeyExW(root, keyName, 0, KEY_READ, &entry) != ERROR_SUCCESS) {
         continue;
       }
-      AsioDriverRecord record;
+      ASIODEVICE record;
       const bool hasClassId = GuidFromWideString(ReadRegistryString(entry, L"CLSID"), record.classId);
       record.name = ReadRegistryString(entry, L"Description");
       RegCloseKey(entry);
@@ -190,7 +190,7 @@ void EnumerateAsioDrivers() {
   AsioDriverList() = std::move(found);
 }
 
-bool W::OpenAsioDriver(AsioDriverRecord& record, int32_t wantedBufferSize) {
+bool W::OpenAsioDriver(ASIODEVICE& record, int32_t wantedBufferSize) {
   if (!record.instance) {
     if (!IsInstalledDriver(record.classId)) {
       return false;

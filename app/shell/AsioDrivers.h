@@ -1,5 +1,5 @@
 #pragma once
-// The installed ASIO drivers and the record of one driver: what the new-project dialog offers,
+// The installed ASIO drivers and the audio-device record of one driver (ASIODEVICE): what the new-project dialog offers,
 // what a project opens and what a main window keeps as its audio device.
 //
 // AsioDriverList() is filled from the registry (HKEY_LOCAL_MACHINE "SOFTWARE\ASIO", one sub-key
@@ -25,7 +25,7 @@ struct IAsioDriver;
 inline constexpr GUID DravisClassId = {
     0x286A8067, 0x4439, 0x4125, {0xB1, 0xA4, 0xF0, 0xAF, 0x82, 0x17, 0xB2, 0xAE}};
 
-struct AsioDriverRecord {
+struct ASIODEVICE {
   GUID classId{};
   std::wstring name;
   // The loaded driver; null while the driver is not loaded. The record holds one reference.
@@ -37,17 +37,17 @@ struct AsioDriverRecord {
   // 1 when the engine runs this driver on 64-bit sample buffers, else 32-bit float buffers.
   int32_t use64BitSamples = 0;
 
-  AsioDriverRecord() = default;
-  AsioDriverRecord(const AsioDriverRecord& other);
-  AsioDriverRecord& operator=(const AsioDriverRecord& other);
-  ~AsioDriverRecord();
+  ASIODEVICE() = default;
+  ASIODEVICE(const ASIODEVICE& other);
+  ASIODEVICE& operator=(const ASIODEVICE& other);
+  ~ASIODEVICE();
 
   // Releases the instance (when loaded) and clears the run-time fields; keeps class id and name.
   void Release();
 };
 
 // The process-wide list of installed drivers.
-std::vector<AsioDriverRecord>& AsioDriverList();
+std::vector<ASIODEVICE>& AsioDriverList();
 
 // Rebuilds AsioDriverList() from the registry: one record per sub-key of HKEY_LOCAL_MACHINE
 // "SOFTWARE\ASIO" whose "CLSID" value holds a class id, named by its "Description" value (the

@@ -67,7 +67,7 @@ TEST(EnumerateAsioDrivers, ListsTheRegistryEntriesWithAClassId) {
   }
   AsioDriverList().clear();
 
-  auto find = [&](const wchar_t* name) -> const AsioDriverRecord* {
+  auto find = [&](const wchar_t* name) -> const ASIODEVICE* {
     for (const auto& r : list) {
       if (r.name == name) {
         return &r;
@@ -75,7 +75,7 @@ TEST(EnumerateAsioDrivers, ListsTheRegistryEntriesWithAClassId) {
     }
     return nullptr;
   };
-  const AsioDriverRecord* a = find(L"Test Driver A");
+  const ASIODEVICE* a = find(L"Test Driver A");
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(IsEqualGUID(a->classId, kFakeClassId));
   EXPECT_EQ(a->instance, nullptr);
@@ -109,7 +109,7 @@ TEST(OpenAsioDriver, ChoosesTheBufferSizeTheDriverOffers) {
     config.inputs = 4;
     config.outputs = 6;
     FakeAsioDriver* fake = FakeAsioDriver::Create(config);
-    AsioDriverRecord record;
+    ASIODEVICE record;
     record.instance = fake;
     fake->AddRef();
     ASSERT_TRUE(application.OpenAsioDriver(record, c.wanted));
@@ -145,7 +145,7 @@ TEST(OpenAsioDriver, AFailingDriverIsReleased) {
     config.bufferSizeFails = c.bufferSizeFails;
     config.channelsFail = c.channelsFail;
     FakeAsioDriver* fake = FakeAsioDriver::Create(config);
-    AsioDriverRecord record;
+    ASIODEVICE record;
     record.instance = fake;
     fake->AddRef();
     EXPECT_FALSE(application.OpenAsioDriver(record, 0));
@@ -160,11 +160,11 @@ TEST(OpenAsioDriver, MakesOnlyInstalledDriversThroughCom) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   W application;
   AsioDriverList().clear();
-  AsioDriverRecord record;
+  ASIODEVICE record;
   record.classId = kFakeClassId;
   EXPECT_FALSE(application.OpenAsioDriver(record, 0)) << "class id not in the installed list";
 
-  AsioDriverRecord installed;
+  ASIODEVICE installed;
   installed.classId = kFakeClassId;
   installed.name = L"Not registered";
   AsioDriverList().push_back(installed);
@@ -183,13 +183,13 @@ TEST(OpenAsioDriver, MakesInProcessDriversByTheirRegisteredMaker) {
     return fake;
   });
   W application;
-  AsioDriverRecord record;
+  ASIODEVICE record;
   record.classId = kFakeClassId;
   AsioDriverList().clear();
   EXPECT_FALSE(application.OpenAsioDriver(record, 0)) << "not installed: the maker is not asked";
   EXPECT_EQ(made, 0);
 
-  AsioDriverRecord installed;
+  ASIODEVICE installed;
   installed.classId = kFakeClassId;
   AsioDriverList().push_back(installed);
   EXPECT_TRUE(application.OpenAsioDriver(record, 0));

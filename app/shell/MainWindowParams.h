@@ -9,7 +9,7 @@
 #include "shell/AsioDrivers.h"
 
 struct MainWindowParams {
-  AsioDriverRecord driver;
+  ASIODEVICE driver;
   std::wstring projectName;
   std::wstring projectFolder;
   std::wstring projectFile;

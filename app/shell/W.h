@@ -161,7 +161,7 @@ class W {
   std::shared_ptr<std::vector<std::shared_ptr<BAY>>> bays =
       std::make_shared<std::vector<std::shared_ptr<BAY>>>();
   // The ASIO driver the project plays through (no driver chosen in a new object).
-  AsioDriverRecord asioDriver;
+  ASIODEVICE asioDriver;
 
   // Writes the project document (or a recovery / crash-recovery copy) and everything around it.
   // Returns the path written, or empty when nothing was written. Defined by the project files
@@ -174,7 +174,7 @@ class W {
   // Opens `record`'s driver (the suite's own driver in process, any other through COM) asking for
   // `wantedBufferSize` frames (used only when not 0, within the driver's limits and a multiple of
   // its granularity; else the driver's preferred size). True on success. Main thread.
-  bool OpenAsioDriver(AsioDriverRecord& record, int32_t wantedBufferSize);
+  bool OpenAsioDriver(ASIODEVICE& record, int32_t wantedBufferSize);
   // The temporary-folder setting; empty = not set (then the system temporary folder is used).
   std::wstring tempFolder;
 

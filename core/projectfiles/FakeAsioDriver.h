@@ -1,6 +1,6 @@
 #pragma once
 // Test support (used only by test executables): an in-process ASIO driver object that tests put
-// into an AsioDriverRecord's `instance`, so that the code that opens and asks drivers runs without
+// into an ASIODEVICE's `instance`, so that the code that opens and asks drivers runs without
 // any installed driver. Its answers are set through Config (sample rates it accepts, buffer-size
 // limits, which steps fail) and it counts the calls it gets, so a test can see what was asked.
 //

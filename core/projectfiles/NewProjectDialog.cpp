@@ -263,7 +263,7 @@ HRESULT FillDriverItems(HWND owner, XMLElement& driverItem, std::wstring& displa
   if (!run.root || !rate || !buffer || !panel) {
     return E_UNEXPECTED;
   }
-  AsioDriverRecord& record = list[static_cast<size_t>(run.chosen)];
+  ASIODEVICE& record = list[static_cast<size_t>(run.chosen)];
   SetAttribute(driverItem, "a", Utf8FromWide(record.name));
   displayText = record.name;
 
@@ -426,7 +426,7 @@ void ShowNewProjectDialog(HWND owner, NewProjectForm form) {
     EndWithoutProject(ok);
     return;
   }
-  AsioDriverRecord& chosen = list[static_cast<size_t>(run.chosen)];
+  ASIODEVICE& chosen = list[static_cast<size_t>(run.chosen)];
 
   const std::wstring projectName = WideFromUtf8(Attribute(*name, "a"));
   if (Trimmed(projectName).empty()) {

@@ -260,7 +260,7 @@ class NewProjectDialogTest : public ::testing::Test {
                             FakeAsioDriver::Config config = {}) {
     FakeAsioDriver* fake = FakeAsioDriver::Create(config);
     fakes_.push_back(fake);
-    AsioDriverRecord record;
+    ASIODEVICE record;
     record.classId = classId;
     record.name = name;
     AsioDriverList().push_back(record);

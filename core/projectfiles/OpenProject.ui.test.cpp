@@ -35,7 +35,7 @@ class MainWindowTest : public ::testing::Test {
     FakeAsioDriver::Config config;
     driver_ = FakeAsioDriver::Create(config);
     driver_->currentRate = 48000.0;
-    AsioDriverRecord record;
+    ASIODEVICE record;
     record.classId = kFakeDriverId;
     record.name = L"Fake driver";
     record.instance = driver_;

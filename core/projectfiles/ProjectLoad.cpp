@@ -80,7 +80,7 @@ bool ShiftAndCtrlDown() {
 }
 
 // Asks the user for one of the installed drivers; the index chosen, or -1 for no choice.
-int ChooseDriver(HWND owner, const std::vector<AsioDriverRecord>& drivers, int preselected) {
+int ChooseDriver(HWND owner, const std::vector<ASIODEVICE>& drivers, int preselected) {
   std::vector<std::wstring> names;
   for (const auto& driver : drivers) {
     names.push_back(driver.name);
@@ -178,7 +178,7 @@ bool W::LoadProject(HWND window, XML3::XML& document, const MainWindowParams& pa
   }
 
   // The audio device.
-  std::vector<AsioDriverRecord>& drivers = AsioDriverList();
+  std::vector<ASIODEVICE>& drivers = AsioDriverList();
   if (drivers.empty()) {
     projectFolder = fileFolder;
     projectName = nameInDocument;

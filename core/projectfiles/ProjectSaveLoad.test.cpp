@@ -124,7 +124,7 @@ class ProjectSaveLoad : public ::testing::Test {
 
   // Adds a driver to the installed list with an in-process instance of its own.
   FakeAsioDriver* InstallDriver(const GUID& classId, const std::wstring& name) {
-    AsioDriverRecord record;
+    ASIODEVICE record;
     record.classId = classId;
     record.name = name;
     FakeAsioDriver* driver = FakeAsioDriver::Create(FakeAsioDriver::Config());
