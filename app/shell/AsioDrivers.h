@@ -44,6 +44,21 @@ struct ASIODEVICE {
 
   // Releases the instance (when loaded) and clears the run-time fields; keeps class id and name.
   void Release();
+
+  // Opens the record's driver when it has none (COM by class id, else the in-process maker of the
+  // class id), initialises it and settles the buffer size (`requestedBufferSize` when the driver
+  // accepts it, else its preferred size). True when the record holds an initialised driver; a
+  // record that already holds one answers true at once. Main thread.
+  bool Open(int32_t requestedBufferSize);
+};
+
+// The result of choosing a driver: buffer size, sample rate, the chosen device with its driver
+// open, and whether anything was chosen.
+struct ASIOCHOICE {
+  int32_t bufferSize = 0;
+  int32_t sampleRate = 0;
+  ASIODEVICE device;
+  uint8_t chosen = 0;
 };
 
 // The process-wide list of installed drivers.
