@@ -322,6 +322,16 @@ TEST_F(BufferRoadTest, SteadyStateBuffersDoNotAllocate) {
   gCountedThread.store(0);
   EXPECT_EQ(gAllocations.load(), 0u);
   EXPECT_EQ(app->playPosition, 44u * kBuffer);
+  // A change of speed prepares what the slower blocks need before the next buffer runs.
+  app->SetPlayingSpeed(0.5f);
+  gAllocations.store(0);
+  gCountedThread.store(GetCurrentThreadId());
+  for (int b = 0; b < 20; ++b) {
+    harness->RunDeviceBuffer();
+  }
+  gCountedThread.store(0);
+  EXPECT_EQ(gAllocations.load(), 0u);
+  EXPECT_EQ(app->playPosition, 44u * kBuffer + 20u * (kBuffer / 2));
 }
 
 TEST_F(BufferRoadTest, ALinkToAMissingOutputOrBusIsSkipped) {

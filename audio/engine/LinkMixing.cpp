@@ -100,6 +100,19 @@ bool HasLiveBus(const AE& scene, const LINKDEVICE& device) noexcept {
 
 }  // namespace
 
+void PrepareSpeedResampling(TRACK& track, uint64_t blockLength, uint64_t bufferSize, bool wide) {
+  TrackRenderState* state = GetTrackRenderState(track);
+  if (!state || blockLength == bufferSize || blockLength == 0 || bufferSize == 0) return;
+  const size_t width = wide ? 8 : 4;
+  for (TRACKCHANNEL& channel : state->channels) {
+    if (!channel.resampler) channel.resampler = CreateResampler();
+    PrepareResampleBuffer(static_cast<double>(blockLength), static_cast<double>(bufferSize), *channel.resampler);
+    channel.resampled.resize(static_cast<size_t>(bufferSize) * width);
+    const size_t work = (wide ? static_cast<size_t>(blockLength) : 0) + static_cast<size_t>(bufferSize);
+    if (channel.resampleWork.size() < work) channel.resampleWork.resize(work);
+  }
+}
+
 void W::MixLinks(const std::vector<LINK>& links, uint64_t blockLength, DWORD tickCount) {
   (void)tickCount;  // the side-queue stamp's clock; no side queues exist
   AudioEngineState* state = GetEngineState(*this);

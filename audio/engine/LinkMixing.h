@@ -26,5 +26,15 @@
 // microphones or voice capture exist in this program: those roads carry nothing.
 //
 // Threads: the thread that runs the device buffer, under the engine mutex and the shared lock of
-// the scene's links. No allocation once sizes are set (the first speed-changed buffer of a channel
-// makes its converter; a clip-protection history grows once).
+// the scene's links. No allocation once sizes are set: PrepareSpeedResampling makes the channels'
+// converters and blocks at transport start and at a change of speed (a channel that was not
+// prepared makes them on its first speed-changed buffer); a clip-protection history grows once.
+#include <cstdint>
+
+class TRACK;
+
+// Makes every channel of `track` ready to bring blocks of `blockLength` frames to `bufferSize`
+// frames (the converter, its ratio and the output blocks of the engine's width). Does nothing when
+// the two are equal or the track has no engine state yet. Main thread, while the track's buffers
+// are not in use by a device buffer (transport start, speed change under the engine mutex).
+void PrepareSpeedResampling(TRACK& track, uint64_t blockLength, uint64_t bufferSize, bool wide);

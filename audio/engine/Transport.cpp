@@ -9,6 +9,7 @@
 
 #include "engine/EngineState.h"
 #include "engine/FileAudio.h"
+#include "engine/LinkMixing.h"
 #include "engine/MidiRender.h"
 #include "engine/PartRender.h"
 #include "engine/PluginProcessing.h"
@@ -71,6 +72,8 @@ void W::PrepareTransport() {
       continue;
     }
     ReallocTrackBuffers(track, false);
+    PrepareSpeedResampling(*track, static_cast<uint64_t>(TrackBlockLength(*this)),
+                           static_cast<uint64_t>(device.bufferSize), device.wide);
     PreparePartRender(*this, track, block);
     PrepareTrackStretch(*this, *track, block);
     for (const auto& part : track->parts) {
@@ -197,9 +200,13 @@ void W::SetPlayingSpeed(float speed) {
     std::lock_guard midiLock(MidiDispatchMutex());
     scene->playingmodifier = speed;
   }
+  const EngineDeviceView device = EngineDevice(*this);
   for (const auto& track : scene->tracks) {
     if (track) {
       ReallocTrackBuffers(track, false);
+      std::lock_guard engineLock(EngineMutex());
+      PrepareSpeedResampling(*track, static_cast<uint64_t>(TrackBlockLength(*this)),
+                             static_cast<uint64_t>(device.bufferSize), device.wide);
     }
   }
 }
