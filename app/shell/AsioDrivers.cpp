@@ -1,17 +1,19 @@
 // The installed-driver list, the driver record's reference handling and the opening of a driver.
 //
-// Opening: a record that already holds an instance (a driver loaded earlier, or an in-process
-// object a caller put there) is used as it is; otherwise the driver is made from its class id, and
-// only from a class id that the installed-driver list holds, so a class id read from a project file
-// or the options can never make an arbitrary COM object: by the maker registered for that class id
-// when the driver lives in this process, else through COM (in-process server, the class id serving
-// as interface id too, as these drivers expect). A driver that fails any
-// step of opening is released at once: a record never keeps a half-opened instance.
+// Opening: a record that already holds an initialised instance is used as it is; a record that
+// holds an instance nobody initialised yet (an in-process object a caller put there, or a driver
+// whose earlier initialisation gave no buffer size) is initialised now. Otherwise the driver is
+// made from its class id, and only from a class id that the installed-driver list holds (or the
+// suite's own driver), so a class id read from a project file or the options can never make an
+// arbitrary COM object: through COM first (the class id serving as interface id too, as these
+// drivers expect), else by the maker registered for that class id in this process. A driver that
+// refuses init is released at once.
 #include "shell/AsioDrivers.h"
 
 #include <objbase.h>
 
-#include "asio/AsioInterface.h"
+#include <algorithm>
+
 #include "shell/W.h"
 #include "text/GuidText.h"
 #include "text/Utf8Text.h"
@@ -64,32 +66,98 @@ bool IsInstalledDriver(const GUID& classId) {
   return false;
 }
 
-// A wanted buffer size is taken only when it is one the driver offers: within its limits and on
-// its step (granularity -1: powers of two; 0: any size within the limits, which then are usually
-// one size).
-bool DriverOffersBufferSize(long wanted, long minSize, long maxSize, long granularity) {
-  if (wanted <= 0 || wanted < minSize || wanted > maxSize) {
-    return false;
+bool MayMakeDriver(const GUID& classId) {
+  return IsEqualGUID(classId, DravisClassId) || IsInstalledDriver(classId);
+}
+
+// Makes the driver of `classId`: COM first (every server context), else the in-process maker.
+IAsioDriver* MakeDriver(const GUID& classId) {
+  void* made = nullptr;
+  if (SUCCEEDED(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER |
+                                                       CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
+                                 classId, &made)) &&
+      made) {
+    return static_cast<IAsioDriver*>(made);
   }
-  if (granularity > 0) {
-    return wanted % granularity == 0;
+  if (const AsioDriverMaker* maker = InProcessMaker(classId)) {
+    try {
+      return (*maker)();
+    } catch (...) {
+      return nullptr;
+    }
   }
-  if (granularity == -1) {
-    return (wanted & (wanted - 1)) == 0;
+  return nullptr;
+}
+
+// Appends the drivers registered under `root` to `found`. Under HKEY_LOCAL_MACHINE the class id
+// texts are remembered in `machineIds`; under HKEY_CURRENT_USER an entry whose text is among them
+// is skipped. Sets `suiteSeen` when an entry's text is the suite driver's class id exactly.
+void ReadDriverRoot(HKEY rootKey, bool machine, std::vector<std::wstring>& machineIds,
+                    std::vector<ASIODEVICE>& found, bool& suiteSeen) {
+  HKEY root = nullptr;
+  if (RegCreateKeyExW(rootKey, L"SOFTWARE\\ASIO", 0, nullptr, 0, KEY_READ, nullptr, &root,
+                      nullptr) != ERROR_SUCCESS) {
+    return;
   }
-  return true;
+  for (DWORD index = 0;; ++index) {
+    wchar_t keyName[256] = {};
+    DWORD nameLength = 256;
+    const LSTATUS status =
+        RegEnumKeyExW(root, index, keyName, &nameLength, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_MORE_DATA) {
+      continue;  // a name longer than a registry key name may be: not a driver entry
+    }
+    if (status != ERROR_SUCCESS) {
+      break;
+    }
+    HKEY entry = nullptr;
+    if (RegOpenKeyExW(root, keyName, 0, KEY_READ, &entry) != ERROR_SUCCESS) {
+      continue;
+    }
+    const std::wstring classIdText = ReadRegistryString(entry, L"CLSID");
+    ASIODEVICE record;
+    const bool hasClassId = GuidFromWideString(classIdText, record.classId);
+    record.name = ReadRegistryString(entry, L"Description");
+    RegCloseKey(entry);
+    if (!hasClassId) {
+      continue;
+    }
+    if (machine) {
+      machineIds.push_back(classIdText);
+    } else if (std::find(machineIds.begin(), machineIds.end(), classIdText) != machineIds.end()) {
+      continue;
+    }
+    if (classIdText == kDravisClassIdText) {
+      suiteSeen = true;
+    }
+    found.push_back(std::move(record));
+  }
+  RegCloseKey(root);
 }
 
 }  // namespace
 
-ASIODEVICE::ASIODEVICE(const ASIODEVICE& other)
-    : classId(other.classId),
-      name(other.name),
-      instance(other.instance),
-      bufferSize(other.bufferSize),
-      inputChannels(other.inputChannels),
-      outputChannels(other.outputChannels),
-      use64BitSamples(other.use64BitSamples) {
+void ASIODEVICE::CopyFieldsFrom(const ASIODEVICE& other) {
+  classId = other.classId;
+  routingId = other.routingId;
+  name = other.name;
+  name8 = other.name8;
+  instance = other.instance;
+  sampleRate = other.sampleRate;
+  minBufferSize = other.minBufferSize;
+  maxBufferSize = other.maxBufferSize;
+  bufferSize = other.bufferSize;
+  inputChannels = other.inputChannels;
+  outputChannels = other.outputChannels;
+  channels = other.channels;
+  inputLatency = other.inputLatency;
+  outputLatency = other.outputLatency;
+  use64BitSamples = other.use64BitSamples;
+  initialised_ = other.initialised_;
+}
+
+ASIODEVICE::ASIODEVICE(const ASIODEVICE& other) {
+  CopyFieldsFrom(other);
   if (instance) {
     instance->AddRef();
   }
@@ -101,13 +169,7 @@ ASIODEVICE& ASIODEVICE::operator=(const ASIODEVICE& other) {
       other.instance->AddRef();
     }
     Release();
-    classId = other.classId;
-    name = other.name;
-    instance = other.instance;
-    bufferSize = other.bufferSize;
-    inputChannels = other.inputChannels;
-    outputChannels = other.outputChannels;
-    use64BitSamples = other.use64BitSamples;
+    CopyFieldsFrom(other);
   }
   return *this;
 }
@@ -120,9 +182,63 @@ void ASIODEVICE::Release() {
     instance = nullptr;
     driver->Release();
   }
+  initialised_ = false;
+  sampleRate = 0;
+  minBufferSize = 0;
+  maxBufferSize = 0;
   bufferSize = 0;
   inputChannels = 0;
   outputChannels = 0;
+  channels.clear();
+  inputLatency = 0;
+  outputLatency = 0;
+}
+
+bool ASIODEVICE::Open(int32_t requestedBufferSize) {
+  if (instance && initialised_) {
+    return true;
+  }
+  for (const auto& window : W::Windows()) {
+    if (window) {
+      window->asioBufferThreadId.store(0);
+      window->asioMessageThreadId.store(0);
+    }
+  }
+  if (!instance) {
+    if (!MayMakeDriver(classId)) {
+      return false;
+    }
+    instance = MakeDriver(classId);
+    if (!instance) {
+      return false;
+    }
+  }
+  if (!instance->init(nullptr)) {
+    Release();
+    return false;
+  }
+  long minSize = 0;
+  long maxSize = 0;
+  long preferred = 0;
+  long granularity = 0;
+  if (instance->getBufferSize(&minSize, &maxSize, &preferred, &granularity) != ASE_OK ||
+      preferred <= 0) {
+    // The driver stays attached: a later Open initialises it again instead of trusting it.
+    return false;
+  }
+  bufferSize = static_cast<int32_t>(preferred);
+  minBufferSize = static_cast<int32_t>(minSize);
+  maxBufferSize = static_cast<int32_t>(maxSize);
+  if (AsioBufferSizeAccepted(requestedBufferSize, minSize, maxSize, granularity)) {
+    bufferSize = requestedBufferSize;
+  }
+  initialised_ = true;
+  return true;
+}
+
+bool AsioBufferSizeAccepted(long requested, long minSize, long maxSize, long granularity) noexcept {
+  return requested != 0 && requested >= minSize && requested <= maxSize && granularity != 0 &&
+         requested % granularity == 0;
 }
 
 std::vector<ASIODEVICE>& AsioDriverList() {
@@ -156,75 +272,29 @@ bool GuidFromWideString(const std::wstring& text, GUID& out) {
 
 void EnumerateAsioDrivers() {
   std::vector<ASIODEVICE> found;
-  HKEY root = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ASIO", 0, KEY_READ, &root) == ERROR_SUCCESS) {
-    for (DWORD index = 0;; ++index) {
-      wchar_t keyName[256] = {};
-      DWORD nameLength = 256;
-      const LSTATUS status =
-          RegEnumKeyExW(root, index, keyName, &nameLength, nullptr, nullptr, nullptr, nullptr);
-      if (status == ERROR_MORE_DATA) {
-        continue;  // a name longer than a registry key name may be: not a driver entry
-      }
-      if (status != ERROR_SUCCESS) {
-        break;
-      }
-      HKEY entry = nullptr;
-      if (RegOpenKeyExW(root, keyName, 0, KEY_READ, &entry) != ERROR_SUCCESS) {
-        continue;
-      }
-      ASIODEVICE record;
-      const bool hasClassId = GuidFromWideString(ReadRegistryString(entry, L"CLSID"), record.classId);
-      record.name = ReadRegistryString(entry, L"Description");
-      RegCloseKey(entry);
-      if (!hasClassId) {
-        continue;
-      }
-      if (record.name.empty()) {
-        record.name = keyName;
-      }
-      found.push_back(std::move(record));
-    }
-    RegCloseKey(root);
+  std::vector<std::wstring> machineIds;
+  bool suiteSeen = false;
+  ReadDriverRoot(HKEY_LOCAL_MACHINE, true, machineIds, found, suiteSeen);
+  ReadDriverRoot(HKEY_CURRENT_USER, false, machineIds, found, suiteSeen);
+  if (!suiteSeen) {
+    ASIODEVICE suite;
+    suite.classId = DravisClassId;
+    suite.name = kDravisDriverName;
+    found.push_back(std::move(suite));
   }
   AsioDriverList() = std::move(found);
 }
 
 bool W::OpenAsioDriver(ASIODEVICE& record, int32_t wantedBufferSize) {
-  if (!record.instance) {
-    if (!IsInstalledDriver(record.classId)) {
-      return false;
-    }
-    if (const AsioDriverMaker* maker = InProcessMaker(record.classId)) {
-      record.instance = (*maker)();
-    } else {
-      void* made = nullptr;
-      if (SUCCEEDED(CoCreateInstance(record.classId, nullptr, CLSCTX_INPROC_SERVER, record.classId,
-                                     &made))) {
-        record.instance = static_cast<IAsioDriver*>(made);
-      }
-    }
-    if (!record.instance) {
-      return false;
-    }
+  if (!record.Open(wantedBufferSize)) {
+    return false;
   }
-  IAsioDriver* driver = record.instance;
-  HWND owner = hMainWindow ? hMainWindow : GetDesktopWindow();
-  long minSize = 0;
-  long maxSize = 0;
-  long preferred = 0;
-  long granularity = 0;
   long inputs = 0;
   long outputs = 0;
-  if (!driver->init(owner) ||
-      driver->getBufferSize(&minSize, &maxSize, &preferred, &granularity) != ASE_OK ||
-      driver->getChannels(&inputs, &outputs) != ASE_OK) {
+  if (record.instance->getChannels(&inputs, &outputs) != ASE_OK || inputs < 0 || outputs < 0) {
     record.Release();
     return false;
   }
-  record.bufferSize = DriverOffersBufferSize(wantedBufferSize, minSize, maxSize, granularity)
-                          ? wantedBufferSize
-                          : static_cast<int32_t>(preferred);
   record.inputChannels = static_cast<int32_t>(inputs);
   record.outputChannels = static_cast<int32_t>(outputs);
   return true;

@@ -171,9 +171,9 @@ class W {
   // is being created. False when no audio driver could be opened (the window is then destroyed).
   // Defined by the project files library. Main thread.
   bool LoadProject(HWND window, XML3::XML& document, const MainWindowParams& params);
-  // Opens `record`'s driver (the suite's own driver in process, any other through COM) asking for
-  // `wantedBufferSize` frames (used only when not 0, within the driver's limits and a multiple of
-  // its granularity; else the driver's preferred size). True on success. Main thread.
+  // Opens `record`'s driver through ASIODEVICE::Open (an open record is kept as it is) and reads
+  // its channel counts into the record; a driver that cannot tell them is released. True on
+  // success. Main thread.
   bool OpenAsioDriver(ASIODEVICE& record, int32_t wantedBufferSize);
   // The temporary-folder setting; empty = not set (then the system temporary folder is used).
   std::wstring tempFolder;
@@ -309,6 +309,23 @@ class W {
   // The engine's single entry for one device buffer (driver callbacks: offline false; the offline
   // render: time null, index 0, flag 0, offline true). Returns the current time block.
   AsioTime* OnAsioBuffer(AsioTime* time, int32_t index, int32_t directProcess, bool offline);
+  // --- The driver host (audio/engine/AsioHost.h; defined by the audio engine library) ---
+  // Reads the open driver's channel layout into asioDriver and the engine state, installs the
+  // callbacks, creates the buffers and starts the driver. Main thread, while no buffer runs.
+  // Returns ASE_OK, or the first failing driver code (a failed createBuffers is also told to the
+  // user; the driver is still started, as before).
+  AsioError StartAsioDevice(int32_t requestedBufferSize);
+  // Stops the driver and disposes of its buffers (the instance stays referenced); the
+  // disposeBuffers result, ASE_OK without a driver. Main thread.
+  AsioError StopAsioDevice();
+  // The callback record handed to the driver's createBuffers (kept while the buffers live).
+  AsioCallbacks asioCallbacks{};
+  // The ids of the driver threads bound to this object: the one that delivers its buffers and the
+  // one that sends driver messages; 0 = unbound. Cleared at every open and start of a driver.
+  std::atomic<DWORD> asioBufferThreadId{0};
+  std::atomic<DWORD> asioMessageThreadId{0};
+  // Set by the driver's reset request until the main window has reopened the driver.
+  std::atomic<bool> asioResetRequested{false};
   // The mix of one buffer under the shared lock of the current scene's links.
   void RunMix(AsioTime* time, int32_t index, int32_t directProcess, int32_t* inputUsed, bool offline);
   void MixBuffer(const std::vector<LINK>& links, AsioTime* time, int32_t index, int32_t directProcess,

@@ -1,0 +1,12 @@
+# The driver host: its buffer-creation failure is told through the program's message box with a
+# numbered text. Its tests run driver threads of their own and replace W::Windows(), so they run
+# in an executable of their own, not among the engine's other tests.
+target_link_libraries(audio_engine PRIVATE app_ui core_localization)
+if(TARGET audio_engine_tests)
+  get_target_property(engine_test_sources audio_engine_tests SOURCES)
+  list(REMOVE_ITEM engine_test_sources ${CMAKE_CURRENT_SOURCE_DIR}/AsioHost.test.cpp)
+  set_property(TARGET audio_engine_tests PROPERTY SOURCES ${engine_test_sources})
+  orbelle_add_test_executable(audio_engine_asiohost_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/AsioHost.test.cpp
+    LIBS audio_engine app_shell app_ui core_localization ole32 user32)
+endif()
