@@ -18,6 +18,7 @@
 #include "paths/Paths.h"
 #include "text/TextSplit.h"
 #include "text/Utf8Text.h"
+#include "ui/DialogTemplate.h"
 #include "xml3/XML3.h"
 
 namespace {
@@ -469,41 +470,6 @@ void OnCommand(HWND dialog, DialogState& state, int id, int code, HWND control) 
   }
 }
 
-class TemplateWriter {
- public:
-  template <typename T>
-  void Put(const T& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    bytes_.insert(bytes_.end(), p, p + sizeof(T));
-  }
-  void PutText(const wchar_t* text) {
-    for (const wchar_t* c = text; *c; ++c) {
-      Put(static_cast<WORD>(*c));
-    }
-    Put(static_cast<WORD>(0));
-  }
-  void PutButton(int id, const wchar_t* text, DWORD style, short x) {
-    while (bytes_.size() % 4 != 0) {
-      bytes_.push_back(0);
-    }
-    DLGITEMTEMPLATE item = {};
-    item.style = style | WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-    item.x = x;
-    item.y = kMargin;
-    item.cx = kCommandWidth;
-    item.cy = kRowHeight;
-    item.id = static_cast<WORD>(id);
-    Put(item);
-    Put(static_cast<WORD>(0xFFFF));
-    Put(static_cast<WORD>(0x0080));  // button
-    PutText(text);
-    Put(static_cast<WORD>(0));
-  }
-  const void* Data() const { return bytes_.data(); }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
 
 }  // namespace
 
@@ -575,7 +541,7 @@ bool ShowXmlParameterDialog(HWND owner, XML3::XMLElement& root, XmlCustomItemHan
   params.root = &root;
   params.customItemHandler = std::move(handler);
 
-  TemplateWriter writer;
+  DialogTemplateWriter writer;
   DLGTEMPLATE dialog = {};
   dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
   dialog.cdit = 2;
@@ -587,10 +553,13 @@ bool ShowXmlParameterDialog(HWND owner, XML3::XMLElement& root, XmlCustomItemHan
   writer.PutText(L"Properties");
   writer.Put(static_cast<WORD>(8));
   writer.PutText(L"MS Shell Dlg");
-  writer.PutButton(IDOK, L"OK", BS_DEFPUSHBUTTON,
-                   static_cast<short>(kDialogWidth - kMargin - 2 * kCommandWidth - 4));
-  writer.PutButton(IDCANCEL, L"Cancel", BS_PUSHBUTTON,
-                   static_cast<short>(kDialogWidth - kMargin - kCommandWidth));
+  const auto row = static_cast<short>(kMargin);
+  const auto width = static_cast<short>(kCommandWidth);
+  const auto height = static_cast<short>(kRowHeight);
+  writer.PutItem(BS_DEFPUSHBUTTON | WS_TABSTOP, static_cast<short>(kDialogWidth - kMargin - 2 * kCommandWidth - 4), row,
+                 width, height, IDOK, kDialogButtonClass, L"OK");
+  writer.PutItem(BS_PUSHBUTTON | WS_TABSTOP, static_cast<short>(kDialogWidth - kMargin - kCommandWidth), row, width,
+                 height, IDCANCEL, kDialogButtonClass, L"Cancel");
   const INT_PTR result = DialogBoxIndirectParamW(
       GetModuleHandleW(nullptr), static_cast<const DLGTEMPLATE*>(writer.Data()), owner,
       XmlParameterDialogProc, reinterpret_cast<LPARAM>(&params));

@@ -24,6 +24,7 @@
 #include "text/GuidText.h"
 #include "text/Utf8Text.h"
 #include "ui/AppMessageBox.h"
+#include "ui/DialogTemplate.h"
 #include "xml3/XML3.h"
 
 namespace {
@@ -139,66 +140,12 @@ void ChooseAutomatically(ASIOCHOICE& result, std::vector<ASIODEVICE>& drivers,
 
 // ---- The dialog --------------------------------------------------------------------------------
 
-constexpr WORD kButtonClass = 0x0080;
-constexpr WORD kEditClass = 0x0081;
-constexpr WORD kStaticClass = 0x0082;
 
-class TemplateWriter {
- public:
-  void Align() {
-    while (bytes_.size() % 4 != 0) {
-      bytes_.push_back(0);
-    }
-  }
-  template <typename T>
-  void Put(const T& value) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    bytes_.insert(bytes_.end(), p, p + sizeof(T));
-  }
-  void PutText(const wchar_t* text) {
-    for (const wchar_t* c = text; *c; ++c) {
-      Put(static_cast<WORD>(*c));
-    }
-    Put(static_cast<WORD>(0));
-  }
-  void PutItemHeader(DWORD style, short x, short y, short cx, short cy, WORD id) {
-    Align();
-    DLGITEMTEMPLATE item = {};
-    item.style = style | WS_CHILD | WS_VISIBLE;
-    item.x = x;
-    item.y = y;
-    item.cx = cx;
-    item.cy = cy;
-    item.id = id;
-    Put(item);
-  }
-  // An item of a predefined class (button, edit, static).
-  void PutItem(DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom,
-               const wchar_t* text) {
-    PutItemHeader(style, x, y, cx, cy, id);
-    Put(static_cast<WORD>(0xFFFF));
-    Put(atom);
-    PutText(text);
-    Put(static_cast<WORD>(0));  // no creation data
-  }
-  // An item of a registered window class.
-  void PutItem(DWORD style, short x, short y, short cx, short cy, WORD id, const wchar_t* className,
-               const wchar_t* text) {
-    PutItemHeader(style, x, y, cx, cy, id);
-    PutText(className);
-    PutText(text);
-    Put(static_cast<WORD>(0));
-  }
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
 
 // 309 x 204 dialog units: the driver list on the left; the size and rate fields with their
 // descriptions, the control-panel button and OK / Cancel on the right.
 std::vector<uint8_t> BuildPickTemplate() {
-  TemplateWriter writer;
+  DialogTemplateWriter writer;
   DLGTEMPLATE dialog = {};
   dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
   dialog.cdit = 10;
@@ -215,22 +162,22 @@ std::vector<uint8_t> BuildPickTemplate() {
   writer.PutItem(LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER |
                      WS_TABSTOP,
                  7, 7, 172, 190, kAsioPickList, WC_LISTVIEWW, L"");
-  writer.PutItem(SS_CENTER, kRight, 7, kWidth, 9, kAsioPickSizeTitle, kStaticClass,
+  writer.PutItem(SS_CENTER, kRight, 7, kWidth, 9, kAsioPickSizeTitle, kDialogStaticClass,
                  (L"~" + std::to_wstring(kTextChangeBufferSize)).c_str());
   writer.PutItem(ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kRight, 18, kWidth, 14,
-                 kAsioPickSize, kEditClass, L"");
-  writer.PutItem(SS_LEFT | SS_NOPREFIX, kRight, 35, kWidth, 27, kAsioPickSizeRange, kStaticClass,
+                 kAsioPickSize, kDialogEditClass, L"");
+  writer.PutItem(SS_LEFT | SS_NOPREFIX, kRight, 35, kWidth, 27, kAsioPickSizeRange, kDialogStaticClass,
                  L"");
-  writer.PutItem(SS_CENTER, kRight, 68, kWidth, 9, kAsioPickRateTitle, kStaticClass,
+  writer.PutItem(SS_CENTER, kRight, 68, kWidth, 9, kAsioPickRateTitle, kDialogStaticClass,
                  (L"~" + std::to_wstring(kTextSampleRate)).c_str());
   writer.PutItem(ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kRight, 79, kWidth, 14,
-                 kAsioPickRate, kEditClass, L"");
-  writer.PutItem(SS_LEFT | SS_NOPREFIX, kRight, 96, kWidth, 27, kAsioPickRates, kStaticClass, L"");
+                 kAsioPickRate, kDialogEditClass, L"");
+  writer.PutItem(SS_LEFT | SS_NOPREFIX, kRight, 96, kWidth, 27, kAsioPickRates, kDialogStaticClass, L"");
   writer.PutItem(BS_PUSHBUTTON | WS_TABSTOP, kRight, 128, kWidth, 14, kAsioPickControlPanel,
-                 kButtonClass, (L"~" + std::to_wstring(kTextControlPanel)).c_str());
-  writer.PutItem(BS_DEFPUSHBUTTON | WS_TABSTOP, kRight, 183, 56, 14, IDOK, kButtonClass,
+                 kDialogButtonClass, (L"~" + std::to_wstring(kTextControlPanel)).c_str());
+  writer.PutItem(BS_DEFPUSHBUTTON | WS_TABSTOP, kRight, 183, 56, 14, IDOK, kDialogButtonClass,
                  (L"~" + std::to_wstring(kTextOk)).c_str());
-  writer.PutItem(BS_PUSHBUTTON | WS_TABSTOP, 246, 183, 56, 14, IDCANCEL, kButtonClass,
+  writer.PutItem(BS_PUSHBUTTON | WS_TABSTOP, 246, 183, 56, 14, IDCANCEL, kDialogButtonClass,
                  (L"~" + std::to_wstring(kTextCancel)).c_str());
   return writer.Bytes();
 }
