@@ -51,6 +51,14 @@ for n in $(seq 91 140); do
 done
 [ -n "$xvfb_pid" ] || die "could not start Xvfb"
 
+# No sound card here: ALSA gets a null "default" device of the run's own (never the user's ALSA
+# configuration), so Wine's audio shows one render and one capture endpoint to the tests.
+alsa_conf=$ORBELLE_CACHE/alsa-null.conf
+# Written aside and renamed: a session that overlaps this one never reads a half-written file.
+printf 'pcm.!default { type null }\n' >"$alsa_conf.$$" && mv -f "$alsa_conf.$$" "$alsa_conf" ||
+  die "cannot write $alsa_conf"
+export ALSA_CONFIG_PATH=$alsa_conf
+
 # The session lock (fd 8) must not be inherited: a wineserver or a test holding it would keep the
 # lock shared after this session ends.
 wineserver -p 8>&- 2>/dev/null  # fails harmlessly when another session's wineserver runs

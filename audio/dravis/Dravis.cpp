@@ -1,8 +1,10 @@
-// The driver object: identity, the interface slots and the life cycle. Channel lookups walk the
-// port list on every call (a handful of ports); buffer pointers handed to the client point into
-// the ports' `halves`, which stay allocated until disposeBuffers or the object's end.
+// The driver object: identity, the interface slots, the life cycle and the binding of endpoints as
+// ports. Channel lookups walk the port list on every call (a handful of ports); buffer pointers
+// handed to the client point into the ports' `halves`, which stay allocated until disposeBuffers
+// or the object's end.
 #include "dravis/Dravis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,49 @@ HINSTANCE g_module = nullptr;
 Dravis* g_inProcess = nullptr;
 
 constexpr int32_t kProbeRates[] = {22050, 44100, 48000, 88200, 96000, 192000};
+
+// Audio client stream flags.
+constexpr DWORD kStreamLoopback = 0x20000;
+constexpr DWORD kStreamEventCallback = 0x40000;
+constexpr DWORD kStreamNoPersist = 0x80000;
+constexpr DWORD kStreamAutoConvertPcm = 0x80000000;
+
+using Microsoft::WRL::ComPtr;
+
+// A device entry: not a network, inner-driver or dummy entry.
+bool IsDevice(const ENDPOINT& e) { return !e.isNetwork && !e.isAsio && !e.isDummy; }
+
+// The channel count of a device entry in a mode: that of its lowest-rate format for the mode
+// (an entry under rate 0 left aside), 0 when it has none.
+int32_t DeviceChannelCount(const ENDPOINT& e, bool exclusive) {
+  const auto mode = e.formats.find(exclusive ? 1 : 0);
+  if (mode == e.formats.end()) {
+    return 0;
+  }
+  for (const auto& [rate, format] : mode->second) {
+    if (rate != 0) {
+      return format.Format.nChannels;
+    }
+  }
+  return 0;
+}
+
+// A port with its own lock and manual-reset ready event (closed with the port's last copy).
+ASIOPORT NewPort(const std::wstring& name) {
+  ASIOPORT p;
+  p.name = name;
+  p.lock = std::make_shared<std::recursive_mutex>();
+  p.readyEvent = std::shared_ptr<void>(CreateEventW(nullptr, TRUE, FALSE, nullptr), [](void* h) {
+    if (h) {
+      CloseHandle(h);
+    }
+  });
+  return p;
+}
+
+bool EndsWithLL(const std::wstring& id) {
+  return id.size() >= 2 && id.compare(id.size() - 2, 2, L"LL") == 0;
+}
 
 // True when the process runs in a remote session: the system says so, or the console session id
 // that the terminal server records ("GlassSessionId") differs from this process's session.
@@ -93,6 +138,19 @@ ULONG STDMETHODCALLTYPE Dravis::Release() noexcept {
 
 AsioBool Dravis::init(void* systemHandle) noexcept {
   clientWindow_ = static_cast<HWND>(systemHandle);
+  const bool bind = ports_.empty();
+  try {
+    if (bind) {
+      EnumerateEndpoints(true, true, true, true);
+      endpoints_ = EndpointList();
+      settings_.endpoints.clear();
+      for (const auto& e : endpoints_) {
+        settings_.endpoints.push_back(DravisEndpointMode{e->id, 0});
+      }
+    }
+  } catch (...) {
+    return 0;
+  }
   try {
     // A request to reopen the control panel (the result) has no dialog to open yet; reading has
     // already cleared it in the file.
@@ -100,7 +158,99 @@ AsioBool Dravis::init(void* systemHandle) noexcept {
   } catch (...) {
     // Settings that cannot be read leave the defaults in force.
   }
+  if (!bind) {
+    return 1;
+  }
+  try {
+    for (size_t i = 0; i < endpoints_.size() && i < settings_.endpoints.size(); ++i) {
+      endpoints_[i]->mode = settings_.endpoints[i].mode;
+    }
+    if (!BuildPorts()) {
+      return 0;
+    }
+    for (size_t i = 0; i < endpoints_.size() && i < settings_.endpoints.size(); ++i) {
+      settings_.endpoints[i].mode = endpoints_[i]->mode;
+    }
+  } catch (...) {
+    ports_.clear();
+    return 0;
+  }
   return 1;
+}
+
+bool Dravis::BuildPorts() {
+  ComPtr<IMMDeviceEnumerator> devices;
+  if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_INPROC_SERVER,
+                              __uuidof(IMMDeviceEnumerator),
+                              reinterpret_cast<void**>(devices.GetAddressOf())))) {
+    return false;
+  }
+  if (std::all_of(endpoints_.begin(), endpoints_.end(), [](const auto& e) { return e->mode == 0; })) {
+    for (auto& e : endpoints_) {
+      if (e->isDefault) {
+        e->mode = 1;
+      }
+    }
+  }
+  bool otherCapture = false;
+  bool otherRender = false;
+  for (const auto& e : endpoints_) {
+    if (e->mode != 0 && IsDevice(*e) && !e->isDefault) {
+      otherCapture = otherCapture || e->capture;
+      otherRender = otherRender || e->render;
+    }
+  }
+  std::vector<ASIOPORT> built;
+  for (size_t i = 0; i < endpoints_.size(); ++i) {
+    const std::shared_ptr<ENDPOINT>& e = endpoints_[i];
+    if (e->mode == 0 || e->isNetwork || e->isAsio) {
+      continue;
+    }
+    if (e->isDefault && ((e->capture && otherCapture) || (e->render && otherRender))) {
+      continue;
+    }
+    ASIOPORT port = NewPort(e->displayName);
+    port.endpointIndex = static_cast<int32_t>(i);
+    port.endpoint = e;
+    port.exclusiveMode = e->mode == 2 ? 1 : 0;
+    if (e->isDummy) {
+      port.isOutput = 1;
+      port.isDummy = 1;
+      port.channelCount = settings_.dummyPortCount;
+      built.push_back(std::move(port));
+      continue;
+    }
+    HRESULT found = E_FAIL;
+    if (e->isDefault) {
+      found = devices->GetDefaultAudioEndpoint(e->capture ? eCapture : eRender, eMultimedia,
+                                               &port.device);
+    } else {
+      found = devices->GetDevice(EndsWithLL(e->id) ? e->deviceId.c_str() : e->id.c_str(),
+                                 &port.device);
+    }
+    if (FAILED(found) || !port.device ||
+        FAILED(port.device->Activate(__uuidof(IAudioClient), CLSCTX_INPROC_SERVER, nullptr,
+                                     reinterpret_cast<void**>(port.audioClient.GetAddressOf())))) {
+      continue;
+    }
+    port.isOutput = e->capture ? 0 : 1;
+    port.channelCount = DeviceChannelCount(*e, port.exclusiveMode != 0);
+    built.push_back(std::move(port));
+  }
+  std::stable_partition(built.begin(), built.end(), [](const ASIOPORT& p) { return !p.isOutput; });
+  if (built.empty() || built.front().isOutput) {
+    ASIOPORT in = NewPort(L"Unconnected");
+    in.channelCount = 2;
+    built.insert(built.begin(), std::move(in));
+  }
+  if (!built.back().isOutput) {
+    ASIOPORT out = NewPort(L"Unconnected");
+    out.isOutput = 1;
+    out.channelCount = 2;
+    built.push_back(std::move(out));
+  }
+  ports_ = std::move(built);
+  return true;
 }
 
 void Dravis::getDriverName(char* name) noexcept {
@@ -231,12 +381,20 @@ AsioError Dravis::canSampleRate(AsioSampleRate sampleRate) noexcept {
   if (!RateInRange(sampleRate)) {
     return ASE_NotPresent;
   }
-  for (const auto& p : ports_) {
-    // Ports bound to an endpoint answer from the endpoint's format table, which this driver does
-    // not hold yet: such a port accepts no rate rather than claiming one it cannot check.
-    if (p.endpointIndex >= 0) {
-      return ASE_NotPresent;
+  try {
+    for (const auto& p : ports_) {
+      if (p.endpointIndex < 0) {
+        continue;
+      }
+      // A port without its endpoint cannot check the rate: it accepts none rather than claim one.
+      std::vector<RateEntry> asked{RateEntry{static_cast<int32_t>(sampleRate), 0, false}};
+      if (!p.endpoint || !p.endpoint->RateSupport(p.exclusiveMode != 0, asked) ||
+          !asked[0].supported) {
+        return ASE_NotPresent;
+      }
     }
+  } catch (...) {
+    return ASE_NoMemory;
   }
   return ASE_OK;
 }
@@ -338,6 +496,71 @@ AsioError Dravis::getChannelInfo(AsioChannelInfo* info) noexcept {
   return ASE_OK;
 }
 
+AsioError Dravis::OpenPortClient(ASIOPORT& port) {
+  if (port.isDummy) {
+    return ASE_OK;
+  }
+  if (port.endpoint) {
+    const auto mode = port.endpoint->formats.find(port.exclusiveMode ? 1 : 0);
+    port.format = WAVEFORMATEXTENSIBLE{};
+    if (mode != port.endpoint->formats.end()) {
+      const auto found = mode->second.find(sampleRate_);
+      if (found != mode->second.end()) {
+        port.format = found->second;
+      }
+    }
+    if (!port.exclusiveMode && port.format.Format.nSamplesPerSec == 0 &&
+        mode != port.endpoint->formats.end()) {
+      // Shared mode converts: the mix format carries the driver's rate.
+      for (const auto& [rate, format] : mode->second) {
+        if (format.Format.nChannels != 0) {
+          port.format = format;
+          port.format.Format.nSamplesPerSec = static_cast<DWORD>(sampleRate_);
+          port.format.Format.nAvgBytesPerSec =
+              static_cast<DWORD>(format.Format.nBlockAlign) * static_cast<DWORD>(sampleRate_);
+          break;
+        }
+      }
+    }
+  } else {
+    port.format = WAVEFORMATEXTENSIBLE{};
+    port.format.Format.wFormatTag = WAVE_FORMAT_PCM;
+    port.format.Format.nChannels = 2;
+    port.format.Format.wBitsPerSample = 16;
+    port.format.Format.nBlockAlign = 4;
+    port.format.Format.nSamplesPerSec = static_cast<DWORD>(sampleRate_);
+    port.format.Format.nAvgBytesPerSec = 4 * static_cast<DWORD>(sampleRate_);
+  }
+  if (!port.audioClient || port.captureClient || port.renderClient) {
+    return ASE_OK;
+  }
+  const REFERENCE_TIME duration = static_cast<REFERENCE_TIME>(bufferSize_) * 2 * 10000000 /
+                                  static_cast<REFERENCE_TIME>(sampleRate_);
+  DWORD flags = kStreamEventCallback | kStreamNoPersist;
+  if (!port.exclusiveMode) {
+    flags |= kStreamAutoConvertPcm;
+  }
+  if (port.endpoint && port.endpoint->loopback) {
+    flags |= kStreamLoopback;
+  }
+  if (FAILED(port.audioClient->Initialize(
+          port.exclusiveMode ? AUDCLNT_SHAREMODE_EXCLUSIVE : AUDCLNT_SHAREMODE_SHARED, flags,
+          duration, port.exclusiveMode ? duration : 0, &port.format.Format, nullptr))) {
+    return ASE_NoMemory;
+  }
+  const HRESULT service =
+      port.isOutput ? port.audioClient->GetService(
+                          __uuidof(IAudioRenderClient),
+                          reinterpret_cast<void**>(port.renderClient.GetAddressOf()))
+                    : port.audioClient->GetService(
+                          __uuidof(IAudioCaptureClient),
+                          reinterpret_cast<void**>(port.captureClient.GetAddressOf()));
+  if (FAILED(service) || (!port.renderClient && !port.captureClient)) {
+    return ASE_NoMemory;
+  }
+  return ASE_OK;
+}
+
 AsioError Dravis::createAllBuffers(long bufferSize, AsioCallbacks* callbacks) noexcept {
   init(clientWindow_);
   if (!callbacks) {
@@ -370,22 +593,25 @@ AsioError Dravis::createAllBuffers(long bufferSize, AsioCallbacks* callbacks) no
     }
     const size_t bytes = static_cast<size_t>(10) * static_cast<size_t>(bytesPerSample_) *
                          static_cast<size_t>(bufferSize_);
-    for (auto& port : ports_) {
+    for (auto& info : infos) {
+      long inPort = 0;
+      const ASIOPORT* found = PortOfChannel(info.channelNum + (info.isInput ? 0 : inputs), inPort);
+      if (!found) {
+        return ASE_InvalidParameter;
+      }
+      ASIOPORT& port = const_cast<ASIOPORT&>(*found);
+      const AsioError opened = OpenPortClient(port);
+      if (opened != ASE_OK) {
+        return opened;
+      }
       for (auto& half : port.halves) {
         half.resize(static_cast<size_t>(port.channelCount));
         for (auto& buffer : half) {
           buffer.resize(bytes, 0);
         }
       }
-    }
-    for (auto& info : infos) {
-      long inPort = 0;
-      const ASIOPORT* port = PortOfChannel(info.channelNum + (info.isInput ? 0 : inputs), inPort);
-      if (!port) {
-        return ASE_InvalidParameter;
-      }
       for (int h = 0; h < 2; ++h) {
-        info.buffers[h] = const_cast<uint8_t*>(port->halves[h][static_cast<size_t>(inPort)].data());
+        info.buffers[h] = port.halves[h][static_cast<size_t>(inPort)].data();
       }
     }
     bufferInfos_ = std::move(infos);

@@ -11,10 +11,17 @@
 // Operations out of order are refused with ASE_InvalidMode (start before createBuffers,
 // createBuffers while running); disposeBuffers while running stops first.
 //
-// The object binds no endpoint itself yet: the port list stays empty unless a port builder fills
-// Ports(), so a fresh driver reports 0 inputs and 0 outputs; the audio threads that move data
-// between ports and the client's buffers are not part of it, so a running driver calls no
-// bufferSwitch.
+// Ports: init (when the port list is empty) rebuilds the process-wide endpoint list, reads each
+// entry's mode from the settings file (every mode 0: the default capture and render devices in
+// shared mode) and binds one port per enabled entry that counts: a default entry only when no
+// other enabled device of its direction is, a device only when an audio client can be activated
+// on it. Input ports come first. Without an input or an output port the driver adds an
+// "Unconnected" port of 2 channels there, so a host can always open it. init returns 0 (and binds
+// nothing) when the device enumerator cannot be made, e.g. on a thread outside any COM apartment. Ports of inner ASIO
+// drivers and network links are not built (those endpoints are not bound by this driver yet).
+// createBuffers initialises each port's audio client (event driven, shared or exclusive) and lays
+// out one double buffer per channel of every port. The audio threads that move data between the
+// ports and the client's buffers are not part of it, so a running driver calls no bufferSwitch.
 //
 // Identity: class id DravisClassId; QueryInterface answers IUnknown and the class id used as an
 // interface id (how a host tells this driver from others).
@@ -23,22 +30,31 @@
 // never dereferenced; so is a buffer size outside getBufferSize's minimum and maximum.
 // canSampleRate refuses with ASE_NotPresent (-1000), setSampleRate with ASE_InvalidMode (-997).
 // controlPanel answers ASE_NotPresent: the configuration dialog is not part of the driver yet.
+// createBuffers answers -994 (ASE_NoMemory) when a port's audio client cannot be initialised or
+// gives no capture or render service.
 // No exception leaves an interface slot.
 //
 // Threads: the client calls the slots from its own threads in the interface's order (init,
 // createBuffers, start, stop, disposeBuffers on one thread); the object holds no lock of its own
 // around them. Reference counting is atomic.
 #include <windows.h>
+#include <audioclient.h>
+#include <mmdeviceapi.h>
+#include <wrl/client.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "asio/AsioInterface.h"
 #include "dravis/DravisSettings.h"
+#include "remote/Endpoints.h"
 
-// One bound endpoint of the driver.
+// One bound endpoint of the driver. Copies share the endpoint, the lock, the ready event and the
+// audio client objects (reference counted); the port list owns them.
 struct ASIOPORT {
   std::wstring name;
   // Two lists, one per buffer half, of one byte buffer per channel of the port.
@@ -50,6 +66,20 @@ struct ASIOPORT {
   int32_t exclusiveMode = 0;
   uint8_t isOutput = 0;
   int32_t channelCount = 0;
+  // The endpoint list entry the port was built from; null for "Unconnected".
+  std::shared_ptr<ENDPOINT> endpoint;
+  // Guards the port's buffers between the client and the driver's threads.
+  std::shared_ptr<std::recursive_mutex> lock;
+  // Manual-reset event, signalled once the port's thread is running (closed with the last copy).
+  std::shared_ptr<void> readyEvent;
+  // The bound device and its audio client; the capture or render service once the client is
+  // initialised (createBuffers).
+  Microsoft::WRL::ComPtr<IMMDevice> device;
+  Microsoft::WRL::ComPtr<IAudioClient> audioClient;
+  Microsoft::WRL::ComPtr<IAudioCaptureClient> captureClient;
+  Microsoft::WRL::ComPtr<IAudioRenderClient> renderClient;
+  // The format the audio client is initialised with.
+  WAVEFORMATEXTENSIBLE format{};
 };
 
 // COM objects end through Release, never through a pointer to the interface.
@@ -103,7 +133,7 @@ class Dravis : public IAsioDriver {
   bool LoadSettings(const std::wstring& path, bool perApp);
   bool SaveSettings(const std::wstring& path, bool perApp) const;
 
-  // The bound ports, input ports before output ports; the port builder fills them during init.
+  // The bound ports, input ports before output ports; init fills them when empty.
   std::vector<ASIOPORT>& Ports() { return ports_; }
   bool IsRunning() const { return stopEvent_ != nullptr; }
 
@@ -114,12 +144,18 @@ class Dravis : public IAsioDriver {
   long OutputChannelCount() const;
   // The port and the channel within it of device channel `channel` (inputs first); null when none.
   const ASIOPORT* PortOfChannel(long channel, long& channelInPort) const;
+  // Binds the ports from endpoints_ (modes set); false when the device enumerator cannot be made.
+  bool BuildPorts();
+  // Initialises the port's audio client and gets its capture or render service; an ASIO error.
+  AsioError OpenPortClient(ASIOPORT& port);
 
   std::atomic<long> refCount_{1};
   int32_t unsafeBuffering_ = 0;
   HWND clientWindow_ = nullptr;
   int32_t sampleRate_ = 48000;
   std::vector<ASIOPORT> ports_;
+  // The endpoint list as init last enumerated it; ports_' endpointIndex values index it.
+  std::vector<std::shared_ptr<ENDPOINT>> endpoints_;
   // Manual-reset events; null while the driver is stopped.
   HANDLE stopEvent_ = nullptr;
   HANDLE runEvent_ = nullptr;

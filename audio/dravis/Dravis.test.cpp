@@ -1,11 +1,13 @@
 #include "dravis/Dravis.h"
 
 #include <gtest/gtest.h>
+#include <objbase.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -49,6 +51,8 @@ std::string ReadFile(const std::wstring& path) {
 class DravisTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Hosts call the driver from a COM apartment; binding endpoints needs one.
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     g_messages = 0;
     g_lastSelector = 0;
     driver_ = CreateDravisInProcess();
@@ -59,6 +63,7 @@ class DravisTest : public ::testing::Test {
     driver_->Release();
     ReleaseDravisInProcess();
     EXPECT_EQ(DravisObjectCount(), 0);
+    CoUninitialize();
   }
   // Two input ports (2 + 1 channels) and one output port of 2 channels.
   void AddPorts(const std::wstring& outputName = L"Speakers") {
@@ -209,8 +214,7 @@ TEST_F(DravisTest, RefusesNullPointersAndBadValues) {
   EXPECT_EQ(driver_->start(), ASE_InvalidMode);
 }
 
-TEST_F(DravisTest, FreshDriverHasNoChannels) {
-  EXPECT_EQ(driver_->init(nullptr), 1);
+TEST_F(DravisTest, DriverBeforeInitHasNoChannels) {
   long in = -1, out = -1;
   ASSERT_EQ(driver_->getChannels(&in, &out), ASE_OK);
   EXPECT_EQ(in, 0);
@@ -379,6 +383,186 @@ TEST_F(DravisTest, AnEndpointPortThatCannotAnswerRefusesEveryRate) {
   dravis_->Ports().push_back(bound);
   EXPECT_EQ(driver_->canSampleRate(48000), ASE_NotPresent);
   EXPECT_EQ(driver_->setSampleRate(48000), ASE_InvalidMode);
+}
+
+// The endpoints that the test runs' null sound device gives: the defaults, the capture and render
+// device and the render device's loopback twin.
+struct Listed {
+  std::shared_ptr<ENDPOINT> defc, defr, capture, render, twin;
+};
+
+Listed ListEndpoints() {
+  Listed l;
+  EXPECT_EQ(EnumerateEndpoints(true, true, true, true), S_OK);
+  for (const auto& e : EndpointList()) {
+    if (e->id == L"defc") {
+      l.defc = e;
+    } else if (e->id == L"defr") {
+      l.defr = e;
+    } else if (e->isDummy || e->isAsio) {
+      continue;
+    } else if (e->loopback) {
+      l.twin = e;
+    } else if (e->capture) {
+      l.capture = e;
+    } else {
+      l.render = e;
+    }
+  }
+  return l;
+}
+
+int32_t MixChannels(const ENDPOINT& e) { return e.formats.at(0).begin()->second.Format.nChannels; }
+
+void WriteModes(const std::wstring& file, const std::map<std::wstring, int32_t>& modes) {
+  DravisSettings settings;
+  for (const auto& [id, mode] : modes) {
+    settings.endpoints.push_back(DravisEndpointMode{id, mode});
+  }
+  ASSERT_TRUE(SaveDravisSettings(file, true, settings));
+}
+
+// An installed ASIO driver entry for the life of the test.
+class InnerDriverKey {
+ public:
+  static constexpr const wchar_t* kKey = L"SOFTWARE\\ASIO\\Orbelle Port Test";
+  static constexpr const wchar_t* kClassId = L"{6A1F3B2C-2222-4A5B-9C0D-0123456789AB}";
+  InnerDriverKey() {
+    HKEY k = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &k,
+                        nullptr) == ERROR_SUCCESS) {
+      RegSetValueExW(k, L"CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(kClassId),
+                     static_cast<DWORD>((wcslen(kClassId) + 1) * sizeof(wchar_t)));
+      RegCloseKey(k);
+    }
+  }
+  ~InnerDriverKey() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey); }
+  InnerDriverKey(const InnerDriverKey&) = delete;
+  InnerDriverKey& operator=(const InnerDriverKey&) = delete;
+};
+
+TEST_F(DravisTest, InitBindsOnePortPerEnabledEndpointThatCounts) {
+  InnerDriverKey inner;
+  const Listed l = ListEndpoints();
+  ASSERT_TRUE(l.defc && l.defr && l.capture && l.render && l.twin);
+  const std::wstring asioId = std::wstring(L"asio") + InnerDriverKey::kClassId;
+
+  struct Case {
+    const char* label;
+    std::map<std::wstring, int32_t> modes;
+    std::shared_ptr<ENDPOINT> input, output;  // null: "Unconnected"
+    int32_t outputExclusive = 0;
+  };
+  const Case cases[] = {
+      {"every mode 0: the defaults in shared mode", {}, l.defc, l.defr},
+      {"a render device turns the default render off", {{l.render->id, 1}}, nullptr, l.render},
+      {"the loopback twin is an input", {{l.twin->id, 1}, {L"defr", 1}}, l.twin, l.defr},
+      {"a capture device turns the default capture off",
+       {{L"defc", 1}, {l.capture->id, 1}},
+       l.capture,
+       nullptr},
+      {"only an inner driver enabled: nothing bound", {{asioId, 1}}, nullptr, nullptr},
+      {"exclusive mode", {{L"defc", 1}, {L"defr", 2}}, l.defc, l.defr, 1},
+  };
+  for (const auto& c : cases) {
+    WriteModes(folder_.File(), c.modes);
+    Dravis* d = new Dravis();
+    ASSERT_EQ(d->init(nullptr), 1) << c.label;
+    const auto& ports = d->Ports();
+    ASSERT_EQ(ports.size(), 2u) << c.label;
+    for (size_t i = 0; i < 2; ++i) {
+      const ASIOPORT& p = ports[i];
+      const std::shared_ptr<ENDPOINT>& want = i == 0 ? c.input : c.output;
+      EXPECT_EQ(p.isOutput, i) << c.label;
+      EXPECT_TRUE(p.lock && p.readyEvent) << c.label;
+      EXPECT_EQ(p.exclusiveMode, i == 1 ? c.outputExclusive : 0) << c.label;
+      if (want) {
+        EXPECT_EQ(p.name, want->displayName) << c.label;
+        ASSERT_TRUE(p.endpoint) << c.label;
+        EXPECT_EQ(p.endpoint->id, want->id) << c.label;
+        EXPECT_GE(p.endpointIndex, 0) << c.label;
+        EXPECT_TRUE(p.device && p.audioClient) << c.label;
+        // Exclusive mode: the channels of the probed 16-bit formats (none: 0).
+        const bool exclusive = p.exclusiveMode != 0;
+        EXPECT_EQ(p.channelCount, exclusive && !want->formats.count(1) ? 0 : MixChannels(*want))
+            << c.label;
+      } else {
+        EXPECT_EQ(p.name, L"Unconnected") << c.label;
+        EXPECT_FALSE(p.endpoint) << c.label;
+        EXPECT_EQ(p.endpointIndex, -1) << c.label;
+        EXPECT_EQ(p.channelCount, 2) << c.label;
+      }
+    }
+    long in = 0, out = 0;
+    ASSERT_EQ(d->getChannels(&in, &out), ASE_OK);
+    EXPECT_EQ(in, ports[0].channelCount) << c.label;
+    EXPECT_EQ(out, ports[1].channelCount) << c.label;
+    // Every binding opens its clients and lays out its buffers. Wine's audio refuses loopback
+    // capture and exclusive mode on the null device: a refused client must come back as -994.
+    const AsioError made = d->createBuffers(nullptr, 0, 512, &callbacks_);
+    if (c.input == l.twin || c.outputExclusive) {
+      EXPECT_TRUE(made == ASE_OK || made == ASE_NoMemory) << c.label;
+    } else {
+      EXPECT_EQ(made, ASE_OK) << c.label;
+    }
+    d->Release();
+  }
+}
+
+TEST_F(DravisTest, CreateBuffersOpensTheBoundDevices) {
+  ASSERT_EQ(driver_->init(nullptr), 1);
+  // A second init keeps the bound ports.
+  const auto* first = dravis_->Ports().data();
+  ASSERT_EQ(driver_->init(nullptr), 1);
+  EXPECT_EQ(dravis_->Ports().data(), first);
+
+  long in = 0, out = 0;
+  ASSERT_EQ(driver_->getChannels(&in, &out), ASE_OK);
+  ASSERT_GT(in, 0);
+  ASSERT_GT(out, 0);
+  std::vector<AsioBufferInfo> infos;
+  for (long i = 0; i < in; ++i) {
+    infos.push_back(AsioBufferInfo{1, i, {nullptr, nullptr}});
+  }
+  for (long i = 0; i < out; ++i) {
+    infos.push_back(AsioBufferInfo{0, i, {nullptr, nullptr}});
+  }
+  ASSERT_EQ(driver_->createBuffers(infos.data(), static_cast<long>(infos.size()), 512, &callbacks_),
+            ASE_OK);
+  const auto& ports = dravis_->Ports();
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_TRUE(ports[0].captureClient && !ports[0].renderClient);
+  EXPECT_TRUE(ports[1].renderClient && !ports[1].captureClient);
+  for (const auto& p : ports) {
+    // Shared mode: the device's mix format carrying the driver's rate.
+    EXPECT_EQ(p.format.Format.nSamplesPerSec, 48000u);
+    EXPECT_EQ(p.format.Format.nChannels, p.channelCount);
+    for (const auto& half : p.halves) {
+      ASSERT_EQ(half.size(), static_cast<size_t>(p.channelCount));
+      EXPECT_EQ(half[0].size(), 20480u);
+    }
+  }
+  for (long i = 0; i < in + out; ++i) {
+    const bool input = i < in;
+    const ASIOPORT& p = ports[input ? 0 : 1];
+    const size_t channel = static_cast<size_t>(input ? i : i - in);
+    EXPECT_EQ(infos[static_cast<size_t>(i)].buffers[0], p.halves[0][channel].data());
+    EXPECT_EQ(infos[static_cast<size_t>(i)].buffers[1], p.halves[1][channel].data());
+  }
+  AsioChannelInfo info{};
+  info.isInput = 0;
+  ASSERT_EQ(driver_->getChannelInfo(&info), ASE_OK);
+  EXPECT_EQ(info.type, Dravis::kSampleTypeInt32LSB);
+
+  AsioBufferInfo beyond[2] = {{1, in, {nullptr, nullptr}}, {0, out, {nullptr, nullptr}}};
+  EXPECT_EQ(driver_->createBuffers(beyond, 1, 512, &callbacks_), ASE_InvalidParameter);
+  EXPECT_EQ(driver_->createBuffers(beyond + 1, 1, 512, &callbacks_), ASE_InvalidParameter);
+  EXPECT_EQ(driver_->canSampleRate(44100), ASE_OK) << "shared mode converts any rate";
+
+  ASSERT_EQ(driver_->start(), ASE_OK);
+  EXPECT_TRUE(dravis_->IsRunning());
+  ASSERT_EQ(driver_->stop(), ASE_OK);
+  EXPECT_FALSE(dravis_->IsRunning());
 }
 
 }  // namespace
