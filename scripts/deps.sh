@@ -75,37 +75,46 @@ fetch_orig() {
   echo "$tarball"
 }
 
-# rubberband: the real-time time stretcher, built as its one-file form with its own FFT and
-# resampler.
-build_rubberband() {
-  local version=3.3.0 out tarball work
-  out=$ORBELLE_DEPS_DIR/rubberband-$version-$ORBELLE_ARCH
-  [ -f "$out/.complete" ] && return
-  tarball=$(fetch_orig rubberband trixie "$version")
+# start_build NAME VERSION PACKAGE SUITE: sets `out` (the build's folder in the cache) and, unless
+# that build is complete, fetches and unpacks the package's source into a fresh folder `work`,
+# empties `out` and answers 0; answers 1 when there is nothing to do.
+start_build() {
+  local tarball
+  out=$ORBELLE_DEPS_DIR/$1-$2-$ORBELLE_ARCH
+  [ -f "$out/.complete" ] && return 1
+  tarball=$(fetch_orig "$3" "$4" "$2")
   work=$(mktemp -d)
   tar -xf "$tarball" -C "$work" --strip-components=1
-  say "building rubberband $version for $ORBELLE_ARCH"
+  say "building $3 $2 for $ORBELLE_ARCH"
   rm -rf "$out"
-  mkdir -p "$out/lib" "$out/include/rubberband"
-  "$cxx" -std=c++17 -O2 -c "$work/single/RubberBandSingle.cpp" -o "$work/RubberBandSingle.o"
-  "$ar" rcs "$out/lib/librubberband.a" "$work/RubberBandSingle.o"
-  cp "$work/rubberband/RubberBandStretcher.h" "$work/rubberband/rubberband-c.h" "$out/include/rubberband/"
-  cp "$work/COPYING" "$out/"
+  mkdir -p "$out/lib" "$out/include"
+  return 0
+}
+
+# finish_build LICENSE_FILE: copies the license next to the build, removes the work folder and
+# marks the build complete.
+finish_build() {
+  cp "$work/$1" "$out/"
   rm -rf "$work"
   touch "$out/.complete"
 }
 
+# rubberband: the real-time time stretcher, built as its one-file form with its own FFT and
+# resampler.
+build_rubberband() {
+  local version=3.3.0
+  start_build rubberband "$version" rubberband trixie || return 0
+  mkdir -p "$out/include/rubberband"
+  "$cxx" -std=c++17 -O2 -c "$work/single/RubberBandSingle.cpp" -o "$work/RubberBandSingle.o"
+  "$ar" rcs "$out/lib/librubberband.a" "$work/RubberBandSingle.o"
+  cp "$work/rubberband/RubberBandStretcher.h" "$work/rubberband/rubberband-c.h" "$out/include/rubberband/"
+  finish_build COPYING
+}
+
 # libsamplerate: the sample-rate converters (the engine's linear converter among them).
 build_samplerate() {
-  local version=0.2.2 out tarball work f
-  out=$ORBELLE_DEPS_DIR/samplerate-$version-$ORBELLE_ARCH
-  [ -f "$out/.complete" ] && return
-  tarball=$(fetch_orig libsamplerate bookworm "$version")
-  work=$(mktemp -d)
-  tar -xf "$tarball" -C "$work" --strip-components=1
-  say "building libsamplerate $version for $ORBELLE_ARCH"
-  rm -rf "$out"
-  mkdir -p "$out/lib" "$out/include"
+  local version=0.2.2 f
+  start_build samplerate "$version" libsamplerate bookworm || return 0
   printf '#define PACKAGE "libsamplerate"\n#define VERSION "%s"\n#define CPU_CLIPS_POSITIVE 0\n#define CPU_CLIPS_NEGATIVE 0\n#define ENABLE_SINC_BEST_CONVERTER 1\n#define ENABLE_SINC_MEDIUM_CONVERTER 1\n#define ENABLE_SINC_FAST_CONVERTER 1\n#define HAVE_STDBOOL_H 1\n' \
     "$version" > "$work/src/config.h"
   for f in samplerate src_linear src_sinc src_zoh; do
@@ -113,31 +122,21 @@ build_samplerate() {
   done
   "$ar" rcs "$out/lib/libsamplerate.a" "$work"/*.o
   cp "$work/include/samplerate.h" "$out/include/"
-  cp "$work/COPYING" "$out/"
-  rm -rf "$work"
-  touch "$out/.complete"
+  finish_build COPYING
 }
 
 # kissfft: the mixed-radix FFT with its real-input transform (kiss_fftr), float samples. Only the
 # two transform sources are built; the headers go to include/kissfft as Debian installs them.
 build_kissfft() {
-  local version=131.1.0 out tarball work f
-  out=$ORBELLE_DEPS_DIR/kissfft-$version-$ORBELLE_ARCH
-  [ -f "$out/.complete" ] && return
-  tarball=$(fetch_orig kissfft bookworm "$version")
-  work=$(mktemp -d)
-  tar -xf "$tarball" -C "$work" --strip-components=1
-  say "building kissfft $version for $ORBELLE_ARCH"
-  rm -rf "$out"
-  mkdir -p "$out/lib" "$out/include/kissfft"
+  local version=131.1.0 f
+  start_build kissfft "$version" kissfft bookworm || return 0
+  mkdir -p "$out/include/kissfft"
   for f in kiss_fft kiss_fftr; do
     "$cc" -std=c99 -O2 -c "$work/$f.c" -o "$work/$f.o"
   done
   "$ar" rcs "$out/lib/libkissfft.a" "$work/kiss_fft.o" "$work/kiss_fftr.o"
   cp "$work/kiss_fft.h" "$work/kiss_fftr.h" "$out/include/kissfft/"
-  cp "$work/COPYING" "$out/"
-  rm -rf "$work"
-  touch "$out/.complete"
+  finish_build COPYING
 }
 
 # libFLAC: the FLAC encoder and decoder (C library only: no programs, C++ wrapper, docs or Ogg),
@@ -145,15 +144,8 @@ build_kissfft() {
 # (cmake/Dependencies.cmake does). The stack protector and fortify options are off: they would
 # need libssp at link time.
 build_flac() {
-  local version=1.4.2 out tarball work
-  out=$ORBELLE_DEPS_DIR/flac-$version-$ORBELLE_ARCH
-  [ -f "$out/.complete" ] && return
-  tarball=$(fetch_orig flac bookworm "$version")
-  work=$(mktemp -d)
-  tar -xf "$tarball" -C "$work" --strip-components=1
-  say "building libFLAC $version for $ORBELLE_ARCH"
-  rm -rf "$out"
-  mkdir -p "$out/lib" "$out/include"
+  local version=1.4.2
+  start_build flac "$version" flac bookworm || return 0
   cmake -S "$work" -B "$work/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$ORBELLE_ROOT/cmake/mingw-toolchain.cmake" -DORBELLE_ARCH="$ORBELLE_ARCH" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF \
@@ -166,9 +158,7 @@ build_flac() {
   cp "$work/build/src/libFLAC/libFLAC.a" "$out/lib/"
   mkdir -p "$out/include/FLAC"
   cp "$work/include/FLAC/"*.h "$out/include/FLAC/"
-  cp "$work/COPYING.Xiph" "$out/"
-  rm -rf "$work"
-  touch "$out/.complete"
+  finish_build COPYING.Xiph
 }
 
 mkdir -p "$ORBELLE_DEPS_DIR"
