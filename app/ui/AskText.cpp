@@ -55,17 +55,7 @@ INT_PTR CALLBACK AskTextProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 
 bool AskText(HWND owner, const wchar_t* caption, const wchar_t* prompt, std::wstring& text) {
   DialogTemplateWriter writer;
-  DLGTEMPLATE dialog = {};
-  dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
-  dialog.cdit = 4;
-  dialog.cx = 220;
-  dialog.cy = 66;
-  writer.Put(dialog);
-  writer.Put(static_cast<WORD>(0));  // no menu
-  writer.Put(static_cast<WORD>(0));  // the standard dialog class
-  writer.PutText(caption);
-  writer.Put(static_cast<WORD>(8));
-  writer.PutText(L"MS Shell Dlg");
+  writer.PutDialogHeader(DS_CENTER, 4, 220, 66, caption);
   writer.PutItem(SS_LEFT | SS_NOPREFIX, 7, 7, 206, 20, kPromptId, kDialogStaticClass, L"");
   writer.PutItem(ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 29, 206, 14, kAskTextEditId,
                  kDialogEditClass, L"");

@@ -17,6 +17,22 @@ inline constexpr WORD kDialogStaticClass = 0x0082;
 
 class DialogTemplateWriter {
  public:
+  // The dialog's header: a modal popup with caption and system menu (`style` added, e.g. DS_CENTER),
+  // `items` controls, `cx` x `cy` dialog units, no menu, the standard dialog class, `caption`
+  // and the 8-point "MS Shell Dlg" font.
+  void PutDialogHeader(DWORD style, WORD items, short cx, short cy, const wchar_t* caption) {
+    DLGTEMPLATE dialog = {};
+    dialog.style = style | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    dialog.cdit = items;
+    dialog.cx = cx;
+    dialog.cy = cy;
+    Put(dialog);
+    Put(static_cast<WORD>(0));  // no menu
+    Put(static_cast<WORD>(0));  // the standard dialog class
+    PutText(caption);
+    Put(static_cast<WORD>(8));
+    PutText(L"MS Shell Dlg");
+  }
   // Pads the template to a multiple of four bytes.
   void Align() {
     while (bytes_.size() % 4 != 0) {

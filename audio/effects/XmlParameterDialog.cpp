@@ -542,17 +542,8 @@ bool ShowXmlParameterDialog(HWND owner, XML3::XMLElement& root, XmlCustomItemHan
   params.customItemHandler = std::move(handler);
 
   DialogTemplateWriter writer;
-  DLGTEMPLATE dialog = {};
-  dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-  dialog.cdit = 2;
-  dialog.cx = kDialogWidth;
-  dialog.cy = 2 * kMargin + kRowHeight;
-  writer.Put(dialog);
-  writer.Put(static_cast<WORD>(0));  // no menu
-  writer.Put(static_cast<WORD>(0));  // the standard dialog class
-  writer.PutText(L"Properties");
-  writer.Put(static_cast<WORD>(8));
-  writer.PutText(L"MS Shell Dlg");
+  writer.PutDialogHeader(0, 2, static_cast<short>(kDialogWidth), static_cast<short>(2 * kMargin + kRowHeight),
+                         L"Properties");
   const auto row = static_cast<short>(kMargin);
   const auto width = static_cast<short>(kCommandWidth);
   const auto height = static_cast<short>(kRowHeight);

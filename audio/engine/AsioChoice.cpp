@@ -140,23 +140,11 @@ void ChooseAutomatically(ASIOCHOICE& result, std::vector<ASIODEVICE>& drivers,
 
 // ---- The dialog --------------------------------------------------------------------------------
 
-
-
 // 309 x 204 dialog units: the driver list on the left; the size and rate fields with their
 // descriptions, the control-panel button and OK / Cancel on the right.
 std::vector<uint8_t> BuildPickTemplate() {
   DialogTemplateWriter writer;
-  DLGTEMPLATE dialog = {};
-  dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT;
-  dialog.cdit = 10;
-  dialog.cx = 309;
-  dialog.cy = 204;
-  writer.Put(dialog);
-  writer.Put(static_cast<WORD>(0));  // no menu
-  writer.Put(static_cast<WORD>(0));  // the standard dialog class
-  writer.PutText(L"ASIO");
-  writer.Put(static_cast<WORD>(8));
-  writer.PutText(L"MS Shell Dlg");
+  writer.PutDialogHeader(DS_CENTER, 10, 309, 204, L"ASIO");
   constexpr short kRight = 186;
   constexpr short kWidth = 116;
   writer.PutItem(LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER |

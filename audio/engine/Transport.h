@@ -15,7 +15,9 @@
 // W::Stop(a, b): clears playing and recording, sets the after-stop tail to four seconds of frames
 // (no plug-in instance reaches the outputs meanwhile) and the stop-notification countdown to 3,
 // sets the record writer's stop event and, when the master output was recorded, finishes that
-// recording.
+// recording. A stop that the audio thread makes (reverse play reaching 0, the end of the play
+// range) leaves the conversion, which shows dialogs, to the main thread: it runs at the next
+// W::Stop there (the main window hears of every stop through message 1475).
 //
 // W::OnPlayRangeEnd(target, restart): with a target, the play position moves there; without one,
 // a looping transport returns to the loop start (AE::range3) and any other stops.

@@ -55,35 +55,52 @@ TEST(EffxXml, OpacityIsWrittenOnlyWhenItDiffersFromOne) {
   }
 }
 
-TEST(EffxXml, EveryKeptMemberIsReadBack) {
-  EFFX source;
-  source.opacity = 0.5f;
-  source.applyWhileRecording = 1;
-  source.bypass = 1;
-  source.adjustment = 2;
-  source.automationActive = 1;
-  source.invisibility = 1;
-  source.channelMask = 5;
-  source.channelMix = std::make_shared<EFFX::ChannelMaskRanges>();
-  source.channelMix->values[0] = 0.25f;
-  source.channelMix->values[17] = 0.75f;
-  source.reuse = 3;
-  source.range = BYTERANGE(100, 400);
-  source.portMap.manual = 1;
-  source.portMap.entries = {{0, 1, 1, nullptr}, {2, 3, 0, nullptr}};
-  source.clsid = kGuidA;
-  source.ghost = kGuidB;
-  source.trackingMask = kGuidC;
-  source.trackingMaskIndex = 4;
-  source.trackingMaskRect = {0.5f, 0.25f, 10.0f, 20.0f};
-  source.unstackGuid = kGuidB;
-  source.sharedAudio = 123456789012345ull;
-  source.unstackGuids = {kGuidA, kGuidC};
-  source.groups = {kGuidC, kGuidB, kGuidA};
+namespace {
+
+// An effect with every member that the element carries away from its default.
+void MakeRich(EFFX& e) {
+  e.opacity = 0.998f;
+  e.applyWhileRecording = 1;
+  e.bypass = 1;
+  e.adjustment = 2;
+  e.automationActive = 1;
+  e.invisibility = 1;
+  e.curveTimes.points = {{200, 0.5f}, {100, 0.25f}, {100, 0.75f}};
+  e.channelMask = 1;
+  e.channelMix = std::make_shared<EFFX::ChannelMaskRanges>();
+  e.channelMix->values[0] = 0.25f;
+  e.reuse = 3;
+  e.range = BYTERANGE(100, 400);
+  e.portMap.manual = 1;
+  e.portMap.entries = {{0, 1, 1, nullptr}, {2, 3, 0, nullptr}};
+  e.clsid = kGuidA;
+  e.ghost = kGuidB;
+  e.trackingMask = kGuidC;
+  e.trackingMaskIndex = 4;
+  e.trackingMaskRect = {0.5f, 0.25f, 10.0f, 20.0f};
+  e.unstackGuid = kGuidB;
+  e.sharedAudio = 77;
+  e.unstackGuids = {kGuidA, kGuidC};
+  e.groups = {kGuidC};
+  e.geometryMask.element = std::make_shared<XML3::XMLElement>(R"(<g k="1"><path d="M 0 0 L 1 1"/></g>)");
   auto mask = std::make_shared<COMP>();
   mask->dry = 0.5f;
   mask->declip = 1;
-  source.frequencyMask = mask;
+  e.frequencyMask = mask;
+}
+
+}  // namespace
+
+TEST(EffxXml, EveryKeptMemberIsReadBack) {
+  EFFX source;
+  MakeRich(source);
+  // Values of its own where the rich effect's would not show that they were read back.
+  source.opacity = 0.5f;
+  source.channelMask = 5;
+  source.channelMix->values[17] = 0.75f;
+  source.sharedAudio = 123456789012345ull;
+  source.groups = {kGuidC, kGuidB, kGuidA};
+  const auto mask = source.frequencyMask.load();
 
   XML3::XMLElement element;
   source.SaveXml(element);
@@ -282,37 +299,6 @@ constexpr const char* kPng =
     "iVBORw0KGgoAAAANSUhEUgAAAAUAAAADCAYAAABbNsX4AAAACXBIWXMAAA7EAAAOxAGVKw4bAAAAGUlEQVQImWPk5GD/"
     "z8LCwoCCRUREGIgSBABgrQIph8OnmQAAAABJRU5ErkJggg==";
 
-// An effect with every member that the element carries away from its default.
-void MakeRich(EFFX& e) {
-  e.opacity = 0.998f;
-  e.applyWhileRecording = 1;
-  e.bypass = 1;
-  e.adjustment = 2;
-  e.automationActive = 1;
-  e.invisibility = 1;
-  e.curveTimes.points = {{200, 0.5f}, {100, 0.25f}, {100, 0.75f}};
-  e.channelMask = 1;
-  e.channelMix = std::make_shared<EFFX::ChannelMaskRanges>();
-  e.channelMix->values[0] = 0.25f;
-  e.reuse = 3;
-  e.range = BYTERANGE(100, 400);
-  e.portMap.manual = 1;
-  e.portMap.entries = {{0, 1, 1, nullptr}, {2, 3, 0, nullptr}};
-  e.clsid = kGuidA;
-  e.ghost = kGuidB;
-  e.trackingMask = kGuidC;
-  e.trackingMaskIndex = 4;
-  e.trackingMaskRect = {0.5f, 0.25f, 10.0f, 20.0f};
-  e.unstackGuid = kGuidB;
-  e.sharedAudio = 77;
-  e.unstackGuids = {kGuidA, kGuidC};
-  e.groups = {kGuidC};
-  e.geometryMask.element = std::make_shared<XML3::XMLElement>(R"(<g k="1"><path d="M 0 0 L 1 1"/></g>)");
-  auto mask = std::make_shared<COMP>();
-  mask->dry = 0.5f;
-  mask->declip = 1;
-  e.frequencyMask = mask;
-}
 
 std::string Written(EFFX& e) {
   XML3::XMLElement element;
