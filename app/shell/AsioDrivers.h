@@ -25,14 +25,6 @@
 
 #include "asio/AsioInterface.h"
 
-// The class id of the suite's own software driver.
-// {286A8067-4439-4125-B1A4-F0AF8217B2AE}
-inline constexpr GUID DravisClassId = {
-    0x286A8067, 0x4439, 0x4125, {0xB1, 0xA4, 0xF0, 0xAF, 0x82, 0x17, 0xB2, 0xAE}};
-// The same class id in its registry text form; the driver list recognises a registered entry of
-// the suite's driver only by this exact text.
-inline constexpr wchar_t kDravisClassIdText[] = L"{286A8067-4439-4125-B1A4-F0AF8217B2AE}";
-
 // One channel of the open device (inputs first, then outputs): the driver's channel information
 // (index, direction, activity, group, sample type, name), filled when the device is started.
 struct ASIOCHANNEL {

@@ -11,7 +11,7 @@
 #include <limits>
 #include <new>
 
-#include "shell/AsioDrivers.h"
+#include "dravis/DravisInner.h"
 #include "text/Utf8Text.h"
 
 namespace {
@@ -53,11 +53,7 @@ ASIOPORT NewPort(const std::wstring& name) {
   ASIOPORT p;
   p.name = name;
   p.lock = std::make_shared<std::recursive_mutex>();
-  p.readyEvent = std::shared_ptr<void>(CreateEventW(nullptr, TRUE, FALSE, nullptr), [](void* h) {
-    if (h) {
-      CloseHandle(h);
-    }
-  });
+  p.readyEvent = MakeSharedEvent(true);
   return p;
 }
 
@@ -106,9 +102,23 @@ std::string CutUtf8(const std::string& text, size_t limit) {
 
 }  // namespace
 
+std::shared_ptr<void> MakeSharedEvent(bool manualReset) {
+  HANDLE h = CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr);
+  if (!h) {
+    return nullptr;
+  }
+  return std::shared_ptr<void>(h, [](void* e) { CloseHandle(e); });
+}
+
 Dravis::Dravis() { ++g_objects; }
 
 Dravis::~Dravis() {
+  // A host that releases a running driver: the threads end before the object goes, and inner
+  // drivers are disposed so that no record points at it.
+  stop();
+  if (std::any_of(ports_.begin(), ports_.end(), [](const ASIOPORT& p) { return p.innerDriver; })) {
+    disposeBuffers();
+  }
   CloseRunEvents();
   --g_objects;
 }
@@ -203,7 +213,11 @@ bool Dravis::BuildPorts() {
   std::vector<ASIOPORT> built;
   for (size_t i = 0; i < endpoints_.size(); ++i) {
     const std::shared_ptr<ENDPOINT>& e = endpoints_[i];
-    if (e->mode == 0 || e->isNetwork || e->isAsio) {
+    if (e->mode == 0 || e->isNetwork) {
+      continue;
+    }
+    if (e->isAsio) {
+      OpenInnerDriverPorts(*this, e, static_cast<int32_t>(i), built);
       continue;
     }
     if (e->isDefault && ((e->capture && otherCapture) || (e->render && otherRender))) {
@@ -279,10 +293,11 @@ AsioError Dravis::start() noexcept {
     return ASE_NoMemory;
   }
   samplePosition_ = 0;
-  captureThreads_ = 0;
   if (stopEvent_) {
+    captureThreads_ = 0;
     return ASE_OK;
   }
+  captureThreads_ = 0;
   CloseRunEvents();
   runEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -290,7 +305,17 @@ AsioError Dravis::start() noexcept {
     CloseRunEvents();
     return ASE_HWMalfunction;
   }
-  return ASE_OK;
+  AsioError started = ASE_HWMalfunction;
+  try {
+    started = StartThreads();
+  } catch (...) {
+    started = ASE_NoMemory;
+  }
+  if (started != ASE_OK) {
+    // Nothing half-started stays behind: the threads made so far end and the events close.
+    stop();
+  }
+  return started;
 }
 
 AsioError Dravis::stop() noexcept {
@@ -298,8 +323,10 @@ AsioError Dravis::stop() noexcept {
     return ASE_OK;
   }
   SetEvent(stopEvent_);
-  for (int i = 0; i < 100 && (captureRunning_ || renderRunning_); ++i) {
-    Sleep(100);
+  try {
+    StopThreads();
+  } catch (...) {
+    // StopThreads allocates nothing; nothing to undo.
   }
   CloseRunEvents();
   return ASE_OK;
@@ -428,15 +455,17 @@ AsioError Dravis::setSampleRate(AsioSampleRate sampleRate) noexcept {
       }
       return ASE_OK;
     }
-    if (rate != sampleRate_) {
-      bufferInfos_.clear();
-      prepared_ = false;
-      ports_.clear();
-      init(clientWindow_);
-    }
+    const bool rebind = rate != sampleRate_;
     sampleRate_ = rate;
     testTone_.clear();
     SaveSettings(SettingsFilePath(), true);
+    if (rebind) {
+      // Bound again at the new rate (inner drivers are opened at the driver's rate); init reads
+      // the rate back from the file just written and keeps the asked one if that failed.
+      disposeBuffers();
+      init(clientWindow_);
+      sampleRate_ = rate;
+    }
   } catch (...) {
     return ASE_NoMemory;
   }
@@ -463,8 +492,9 @@ AsioError Dravis::setClockSource(long reference) noexcept {
 
 AsioError Dravis::getSamplePosition(AsioSamples* samplePosition, AsioTimeStamp*) noexcept {
   if (samplePosition) {
-    samplePosition->hi = static_cast<unsigned long>(samplePosition_ >> 32);
-    samplePosition->lo = static_cast<unsigned long>(samplePosition_ & 0xFFFFFFFFu);
+    const uint64_t position = samplePosition_.load();
+    samplePosition->hi = static_cast<unsigned long>(position >> 32);
+    samplePosition->lo = static_cast<unsigned long>(position & 0xFFFFFFFFu);
   }
   return ASE_OK;
 }
@@ -497,7 +527,8 @@ AsioError Dravis::getChannelInfo(AsioChannelInfo* info) noexcept {
 }
 
 AsioError Dravis::OpenPortClient(ASIOPORT& port) {
-  if (port.isDummy) {
+  // Dummy ports have no client; inner-driver ports got their format and buffers when bound.
+  if (port.isDummy || port.innerDriver) {
     return ASE_OK;
   }
   if (port.endpoint) {
@@ -661,6 +692,17 @@ AsioError Dravis::disposeBuffers() noexcept {
   if (IsRunning()) {
     stop();
   }
+  std::vector<IAsioDriver*> disposed;
+  for (ASIOPORT& port : ports_) {
+    port.captureClient.Reset();
+    port.renderClient.Reset();
+    IAsioDriver* inner = port.innerDriver.Get();
+    if (inner && std::find(disposed.begin(), disposed.end(), inner) == disposed.end()) {
+      disposed.push_back(inner);
+      inner->disposeBuffers();
+    }
+  }
+  ReleaseInnerDriverRecords();
   bufferInfos_.clear();
   ports_.clear();
   prepared_ = false;

@@ -1,4 +1,5 @@
 #include "dravis/DravisServer.h"
+#include "dravis/DravisTestFolder.h"
 
 #include <gtest/gtest.h>
 #include <olectl.h>
@@ -66,6 +67,7 @@ TEST(DravisServer, FactoryMakesDriversAndGuardsUnloading) {
 
 // The built server DLL, registered in the test prefix, made by COM and unregistered again.
 TEST(DravisServer, RegistersAndRunsThroughCom) {
+  DravisRegistrationLock registration;
   wchar_t exe[MAX_PATH] = {};
   const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
   ASSERT_GT(n, 0u);

@@ -188,3 +188,15 @@ bool SaveDravisSettings(const std::wstring& path, bool perApp, const DravisSetti
   }
   return doc.SaveW(path.c_str()) == XML3::XML_SUCCESS;
 }
+
+int32_t ReadInnerDriverPreferredSize(const std::wstring& path, const std::wstring& classIdText) {
+  XML3::XML doc = OpenSettings(path);
+  XML3::XMLElement& root = *doc.GetRootElement();
+  const std::string name = "asio_pref" + Utf8FromWide(classIdText);
+  if (const auto value = root.GetVariable(name.c_str())) {
+    return value->GetValueInt(0);
+  }
+  root.GetOrAddVariable(name.c_str());
+  doc.SaveW(path.c_str());
+  return 0;
+}

@@ -53,6 +53,13 @@ bool LoadDravisSettings(const std::wstring& path, bool perApp, DravisSettings& s
 // written.
 bool SaveDravisSettings(const std::wstring& path, bool perApp, const DravisSettings& settings);
 
+// The preferred buffer size (frames) that the settings file at `path` holds for the inner ASIO
+// driver whose class id is `classIdText` (braced, as StringFromGUID2 writes it): the root
+// attribute "asio_pref" followed by that text, read as a decimal integer; 0 when it is empty or
+// not a number. An absent attribute is added with an empty value and the file written back. The
+// caller decides whether the size is usable (within the driver's limits).
+int32_t ReadInnerDriverPreferredSize(const std::wstring& path, const std::wstring& classIdText);
+
 // The settings file's path: the Documents folder (or the folder given to SetDravisSettingsFolder)
 // followed by "\dravis64.xml"; "\dravis64.xml" alone when the Documents folder cannot be found.
 std::wstring DravisSettingsFilePath();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "dravis/Dravis.h"
 #include "engine/EngineState.h"
 #include "engine/Transport.h"
 #include "localization/LocalizedStrings.h"
@@ -90,22 +91,6 @@ AsioTime* RunBuffer(AsioTime* time, long index, AsioBool directProcess) noexcept
   }
 }
 
-bool SupportedSelector(long selector) noexcept {
-  switch (selector) {
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 10:
-    case 15:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 void AsioBufferSwitch(long index, AsioBool directProcess) noexcept {
@@ -140,7 +125,7 @@ long AsioMessage(long selector, long value, void* message, double* option) noexc
   }
   switch (selector) {
     case 1:
-      return SupportedSelector(value) ? 1 : 0;
+      return AsioHostAnswersSelector(value) ? 1 : 0;
     case 2:
       return 2;
     case 3:
@@ -264,4 +249,21 @@ AsioError W::StopAsioDevice() {
     state->channelBuffers.clear();
   }
   return driver->disposeBuffers();
+}
+
+void RequestDravisFlush(W& window) noexcept {
+  IAsioDriver* driver = window.asioDriver.instance;
+  if (!driver) {
+    return;
+  }
+  driver->AddRef();
+  void* own = nullptr;
+  // Only the suite's driver answers its class id as an interface id, with itself.
+  if (SUCCEEDED(driver->QueryInterface(DravisClassId, &own)) && own) {
+    if (!window.playing.load()) {
+      static_cast<Dravis*>(static_cast<IAsioDriver*>(own))->flushRequest = 1;
+    }
+    static_cast<IUnknown*>(own)->Release();
+  }
+  driver->Release();
 }

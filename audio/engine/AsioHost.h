@@ -41,3 +41,10 @@ void AsioBufferSwitch(long index, AsioBool directProcess) noexcept;
 void AsioSampleRateDidChange(AsioSampleRate rate) noexcept;
 long AsioMessage(long selector, long value, void* message, double* option) noexcept;
 AsioTime* AsioBufferSwitchTimeInfo(AsioTime* time, long index, AsioBool directProcess) noexcept;
+
+class W;
+
+// Asks the suite's own driver, when it is the window's open driver (it answers QueryInterface for
+// its class id) and the transport is not playing, to drop the audio queued for its outputs. The
+// transport calls it from Play, Record and Stop. Other drivers are left alone. Main thread.
+void RequestDravisFlush(W& window) noexcept;

@@ -21,6 +21,7 @@
 
 #include "asio/AsioInterface.h"
 #include "asio/fakedriver/FakeAsio.h"
+#include "asio/fakedriver/FakeAsioTestSupport.h"
 #include "engine/AsioHost.h"
 #include "engine/EngineState.h"
 #include "engine/EngineTestSupport.h"
@@ -37,160 +38,16 @@ constexpr wchar_t kAsioEntry[] = L"SOFTWARE\\ASIO\\Orbelle fake driver test";
 constexpr wchar_t kAsioDescription[] = L"Orbelle fake driver";
 constexpr long kFrames = 256;
 
-std::wstring OwnConfigKey() {
-  return std::wstring(kFakeAsioKey) + L"\\" + std::to_wstring(GetCurrentProcessId());
-}
-
-// The DLL as the build wrote it, as a Windows path (the build tree is reached through drive Z:).
-std::wstring DllPath() {
-  std::wstring path;
-  for (const char* c = ORBELLE_FAKE_ASIO_DLL; *c; ++c) {
-    path.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
-  }
-  return path.size() > 1 && path[0] == L'\\' ? L"Z:" + path : path;
-}
-
-struct DriverConfig {
-  DWORD inputs = 2;
-  DWORD outputs = 2;
-  DWORD sampleType = 18;
-  DWORD preferred = kFrames;
-  DWORD minSize = 64;
-  DWORD maxSize = 2048;
-  DWORD granularity = 64;
-  DWORD fast = 0;
-  const wchar_t* rates = L"48000";
-};
-
-bool WriteConfig(const DriverConfig& c) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, OwnConfigKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  const std::pair<const wchar_t*, DWORD> values[] = {
-      {L"Inputs", c.inputs},   {L"Outputs", c.outputs}, {L"SampleType", c.sampleType},
-      {L"PreferredSize", c.preferred}, {L"MinSize", c.minSize}, {L"MaxSize", c.maxSize},
-      {L"Granularity", c.granularity}, {L"Fast", c.fast}};
-  bool ok = true;
-  for (const auto& [name, value] : values) {
-    ok = ok && RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
-                   ERROR_SUCCESS;
-  }
-  ok = ok && RegSetValueExW(key, L"Rates", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.rates),
-                            static_cast<DWORD>((wcslen(c.rates) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return ok;
-}
-
-// The loaded DLL and its exports; the configuration sub-key is removed and the DLL unloaded when
-// the object goes.
-struct FakeDll {
-  FakeDll() {
-    module = LoadLibraryW(DllPath().c_str());
-    if (!module) {
-      return;
-    }
-    Find(getClassObject, "DllGetClassObject");
-    Find(registerServer, "DllRegisterServer");
-    Find(unregisterServer, "DllUnregisterServer");
-    Find(canUnload, "DllCanUnloadNow");
-    Find(captured, "FakeAsioCapturedOutput");
-    Find(delivered, "FakeAsioDeliveredBuffers");
-  }
-  ~FakeDll() {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, OwnConfigKey().c_str());
-    if (module) {
-      FreeLibrary(module);
-    }
-  }
-  FakeDll(const FakeDll&) = delete;
-  FakeDll& operator=(const FakeDll&) = delete;
-
-  // An export by name, as a pointer of the function's own type.
-  template <typename Function>
-  void Find(Function& function, const char* name) {
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-  }
-  bool Complete() const {
-    return module && getClassObject && registerServer && unregisterServer && canUnload && captured && delivered;
-  }
-  // Waits until the driver delivered `count` buffers (at most 5 s).
-  bool WaitForBuffers(int64_t count) const {
-    for (int i = 0; i < 500 && delivered() < count; ++i) {
-      Sleep(10);
-    }
-    return delivered() >= count;
-  }
-  // A new driver object made by the DLL's class factory.
-  IAsioDriver* Make() const {
-    IClassFactory* factory = nullptr;
-    if (FAILED(getClassObject(FakeAsioClassId, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) {
-      return nullptr;
-    }
-    IAsioDriver* driver = nullptr;
-    factory->CreateInstance(nullptr, FakeAsioClassId, reinterpret_cast<void**>(&driver));
-    factory->Release();
-    return driver;
-  }
-
-  HMODULE module = nullptr;
-  HRESULT(__stdcall* getClassObject)(REFCLSID, REFIID, void**) = nullptr;
-  HRESULT(__stdcall* registerServer)() = nullptr;
-  HRESULT(__stdcall* unregisterServer)() = nullptr;
-  HRESULT(__stdcall* canUnload)() = nullptr;
-  FakeAsioCapturedOutputFunction captured = nullptr;
-  FakeAsioDeliveredBuffersFunction delivered = nullptr;
-};
-
-// Links channel `channel` of `track` to device output `output` of the window's current scene.
-bool LinkToOutput(W& app, const std::shared_ptr<TRACK>& track, uint64_t channel, uint64_t output) {
-  app.BuildRoutingDevices();
-  for (const auto& device : app.routingDevices) {
-    if (!device || device->kind != kLinkDeviceAudio) {
-      continue;
-    }
-    for (const auto& port : device->ports) {
-      if (port && port->output && port->index == output) {
-        LINK link = MakeLink();
-        link.from.track = track;
-        link.from.ci = channel;
-        link.to.device = device;
-        link.to.port = port;
-        app.GetCurrentAE()->ModifyLinksNoResult([&link](std::vector<LINK>& links) { links.push_back(link); });
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-// The installed driver list and the machine-wide registration; undone when the object goes.
-struct Registration {
-  explicit Registration(const FakeDll& d) : dll(d) {
-    registered = dll.registerServer();
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAsioEntry, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
-        ERROR_SUCCESS) {
-      listed = RegSetValueExW(key, L"CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(kFakeAsioClassIdText),
-                              sizeof(kFakeAsioClassIdText)) == ERROR_SUCCESS &&
-               RegSetValueExW(key, L"Description", 0, REG_SZ, reinterpret_cast<const BYTE*>(kAsioDescription),
-                              sizeof(kAsioDescription)) == ERROR_SUCCESS;
-      RegCloseKey(key);
-    }
-  }
-  ~Registration() {
+// The machine-wide registration and the installed driver entry, with the host's driver list and
+// driver instances released before they are undone.
+struct HostRegistration : Registration {
+  explicit HostRegistration(const FakeDll& d) : Registration(d, kAsioEntry, kAsioDescription) {}
+  ~HostRegistration() {
     ReleaseAllAsioDriverInstances();
     AsioDriverList().clear();
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kAsioEntry);
-    dll.unregisterServer();
-    CoFreeUnusedLibraries();
   }
-  Registration(const Registration&) = delete;
-  Registration& operator=(const Registration&) = delete;
-  const FakeDll& dll;
-  HRESULT registered = E_FAIL;
-  bool listed = false;
+  HostRegistration(const HostRegistration&) = delete;
+  HostRegistration& operator=(const HostRegistration&) = delete;
 };
 
 TEST(AsioHostCom, ATrackPlaysThroughTheRegisteredDriverIntoItsOutput) {
@@ -198,7 +55,7 @@ TEST(AsioHostCom, ATrackPlaysThroughTheRegisteredDriverIntoItsOutput) {
   ASSERT_HRESULT_SUCCEEDED(mf.started);
   FakeDll dll;
   ASSERT_TRUE(dll.Complete()) << "fake driver DLL not loaded";
-  Registration registration(dll);
+  HostRegistration registration(dll);
   ASSERT_EQ(registration.registered, S_OK);
   ASSERT_TRUE(registration.listed);
   ASSERT_TRUE(WriteConfig(DriverConfig{}));
@@ -237,14 +94,7 @@ TEST(AsioHostCom, ATrackPlaysThroughTheRegisteredDriverIntoItsOutput) {
     SetUpEngineDevice(*app, kFrames, 2, 2);
     PrepareEngineBuffers(*app);
     TempWavFile file;
-    ASSERT_TRUE(WriteConstantWav(file.path, 48000, 1, 96000, c.value));
-    auto track = AddTrackTo(scene);
-    ASSERT_HRESULT_SUCCEEDED(OpenFloatAudioReader(*AddFilePartAt(track, 0, 48000).file, file.path));
-    ASSERT_TRUE(LinkToOutput(*app, track, 0, 0));
-    app->PrepareTransport();
-    app->playPosition = 0;
-    app->CollectPlaybackMidi(0, 0);
-    app->playing.store(true);
+    ASSERT_TRUE(PlayConstantPart(*app, scene, file, c.value));
 
     ASSERT_EQ(app->StartAsioDevice(0), ASE_OK);
     const bool ran = dll.WaitForBuffers(kFakeAsioCapturedBuffers);

@@ -253,6 +253,48 @@ inline AudioEngineState& SetUpEngineDevice(W& app, int32_t frames, uint32_t inpu
 
 // A track of `channels` channels added to `scene`, its engine records sized for `frames`-frame
 // device buffers.
+// Links channel `channel` of `track` to output `output` of the window's open driver (its routing
+// device, rebuilt first) in the current scene; false when the device has no such output.
+inline bool LinkToOutput(W& app, const std::shared_ptr<TRACK>& track, uint64_t channel, uint64_t output) {
+  app.BuildRoutingDevices();
+  for (const auto& device : app.routingDevices) {
+    if (!device || device->kind != kLinkDeviceAudio) {
+      continue;
+    }
+    for (const auto& port : device->ports) {
+      if (port && port->output && port->index == output) {
+        LINK link = MakeLink();
+        link.from.track = track;
+        link.from.ci = channel;
+        link.to.device = device;
+        link.to.port = port;
+        app.GetCurrentAE()->ModifyLinksNoResult([&link](std::vector<LINK>& links) { links.push_back(link); });
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A new track of `scene` with one part of `file`, written as 2 s of the constant `value` (mono,
+// 48 kHz), linked to output 0 of the window's driver; then the transport prepared and playing from
+// position 0. False when a step failed.
+inline bool PlayConstantPart(W& app, const std::shared_ptr<AE>& scene, const TempWavFile& file, float value) {
+  if (!WriteConstantWav(file.path, 48000, 1, 96000, value)) {
+    return false;
+  }
+  auto track = AddTrackTo(scene);
+  if (FAILED(OpenFloatAudioReader(*AddFilePartAt(track, 0, 48000).file, file.path)) ||
+      !LinkToOutput(app, track, 0, 0)) {
+    return false;
+  }
+  app.PrepareTransport();
+  app.playPosition = 0;
+  app.CollectPlaybackMidi(0, 0);
+  app.playing.store(true);
+  return true;
+}
+
 inline std::shared_ptr<TRACK> AddEngineTrack(const std::shared_ptr<AE>& scene, uint64_t channels, int32_t frames) {
   auto track = AddTrackTo(scene);
   track->forcedChannelCount = static_cast<int32_t>(channels);

@@ -5,6 +5,8 @@
 
 #include "remote/Endpoints.h"
 
+#include "asio/AsioInterface.h"
+
 #include <audioclient.h>
 #include <functiondiscoverykeys_devpkey.h>
 #include <mmdeviceapi.h>
@@ -157,6 +159,10 @@ void AddInnerDrivers(std::vector<std::shared_ptr<ENDPOINT>>& list) {
     RegCloseKey(sub);
     CLSID classId{};
     if (read != ERROR_SUCCESS || type != REG_SZ || FAILED(CLSIDFromString(text, &classId))) {
+      continue;
+    }
+    // The suite's own driver cannot serve as one of its own ports.
+    if (IsEqualGUID(classId, DravisClassId)) {
       continue;
     }
     auto e = std::make_shared<ENDPOINT>();

@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide endpoint list: every audio endpoint that the suite's software driver can bind as
 // a port (the default capture and render devices, each capture and render device of the machine,
-// a loopback twin per render device, each installed ASIO driver, the dummy endpoint), with the
+// a loopback twin per render device, each installed ASIO driver but the suite's own, the dummy endpoint), with the
 // formats each accepts. The driver rebuilds the list when a host initialises it and its settings
 // file sets each entry's mode.
 //

@@ -89,6 +89,24 @@ static_assert(sizeof(AsioTimeInfo) == 48, "the time information is 48 bytes");
 static_assert(sizeof(AsioTimeCode) == 84, "the time code is 84 bytes");
 static_assert(sizeof(AsioTime) == 148, "drivers pass a 148-byte time record");
 
+// The message selectors that the suite's hosts (the engine, and the suite's driver as the host of
+// an inner driver) report as supported when a driver asks through selector 1.
+inline constexpr bool AsioHostAnswersSelector(long selector) {
+  switch (selector) {
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 15:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct AsioCallbacks {
   void (*bufferSwitch)(long doubleBufferIndex, AsioBool directProcess);
   void (*sampleRateDidChange)(AsioSampleRate rate);
@@ -129,3 +147,11 @@ struct IAsioDriver : public IUnknown {
   virtual AsioError outputReady() = 0;
 };
 #pragma GCC diagnostic pop
+
+// The class id of the suite's own software driver.
+// {286A8067-4439-4125-B1A4-F0AF8217B2AE}
+inline constexpr GUID DravisClassId = {
+    0x286A8067, 0x4439, 0x4125, {0xB1, 0xA4, 0xF0, 0xAF, 0x82, 0x17, 0xB2, 0xAE}};
+// The same class id in its registry text form; the driver list recognises a registered entry of
+// the suite's driver only by this exact text.
+inline constexpr wchar_t kDravisClassIdText[] = L"{286A8067-4439-4125-B1A4-F0AF8217B2AE}";
