@@ -63,6 +63,8 @@ TEST(ProgressTask, OnlyCancelEndsTheDialogFromTheUserSide) {
                            false, c.hideButton));
     const HWND dialog = task.Window();
     ASSERT_NE(dialog, nullptr);
+    // A user presses a button of a dialog on the screen: the dialog thread may still be showing it.
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(dialog) != FALSE; }));
     SendMessageW(dialog, TDM_ENABLE_BUTTON, c.press, TRUE);
     // Sent, not posted: when the call returns, the dialog has handled the click.
     SendMessageW(dialog, TDM_CLICK_BUTTON, c.press, 0);
