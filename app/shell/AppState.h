@@ -9,6 +9,7 @@
 // written on the main thread (see SaveSettings in paths/Paths.h).
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,5 +55,13 @@ void SetRecordAsPcm(bool pcm);
 GUID GetNewTrackRecordingSubtype();
 
 // The program's version number as project documents record it (root attribute "v"): the low 32
-// bits of the product version 2.0.0.6145, third part x 65536 + fourth part.
+// bits of the product version 2.0.0.6145, third part x 65536 + fourth part. The project writer
+// stamps it; the upgrade of documents on load compares with BuildNumber instead.
 inline constexpr uint32_t kProgramVersionNumber = 0 * 65536 + 6145;
+
+// The program's build number: the low 32 bits of the product version in the program file's
+// version resource (third part x 65536 + fourth part), set once at start by CheckBuildNumber
+// (audio/engine/BuildNumber.h); 0 until then, and for good when the program file has no version
+// resource (older project documents are then not upgraded on load). Tests set it directly.
+// Any thread (atomic).
+inline std::atomic<int32_t> BuildNumber{0};

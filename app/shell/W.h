@@ -54,6 +54,7 @@
 
 class AE;
 class PART;
+class UNDOACTION;
 class TRACK;
 struct RECORDINGTAKE;
 struct LINK;
@@ -195,18 +196,19 @@ class W {
   // this object. Never null. Defined by the project model library (core_model), which makes scenes.
   std::shared_ptr<AE> GetCurrentAE();
 
-  // Rebuilds the routing devices of every scene (AE::sceneRoutingDevices) and routingDevices, in
-  // this order: the audio device (kind 1) with one port per input channel ("Audio In %i") and per
-  // output channel ("Audio Out %i"); the MIDI ports (kind 3, one device, "MIDI In %i" /
-  // "MIDI Out %i"); one device per aux bus of the scene (kind 9, "AUX %zu", the bus's GUID,
-  // "Audio In %i" / "Audio Out %i" per channel); one device per streaming server of the scene
-  // (kind 10, "STREAM %zu", the server's GUID, no ports yet). Numbers in names count from 1. The
-  // audio and MIDI devices carry fixed GUIDs; a port's GUID is its device's GUID with Data3
-  // replaced by the port's overall index, so links find devices and ports again after a rebuild
-  // and in a saved project. routingDevices is the current scene's list (only the audio and MIDI
-  // devices without a current scene). Then every scene prunes the links whose ends have gone
-  // (AE::PruneLinks). Defined by the project model library (core_model), which holds the scenes.
-  // Main thread.
+  // Rebuilds the routing device list and gives it to every scene (AE::sceneRoutingDevices; all
+  // scenes share the same records) and to routingDevices, in this order: the audio device (kind 1,
+  // id AudioDeviceRoutingId(), named like the driver; one port per channel, inputs first, port id
+  // = device id with third group overall index + 1, channel names from the driver); per scene in
+  // order, each aux bus (kind 9, the bus's GUID, "AUX %zu" counting from 1 in every scene; ports
+  // 2j (in) and 2j + 1 (out) per bus channel j, named like the bus) and each streaming server
+  // (kind 10, "STREAM %zu", one output port with the server's GUID); each MIDI input record
+  // (kind 4, "MIDI Input") and output record (kind 5, "MIDI Output"); each hosted plug-in of
+  // `vsts` that no track of the current scene holds as its own instrument (kind 3; ports "MIDI In
+  // %i", "MIDI Out %i", "Audio In %i", "Audio Out %i", sequence from 1). Then every scene prunes
+  // the links whose ends have gone (AE::PruneLinks). With no open driver and no channel counts in
+  // audioDevice nothing is rebuilt; without a driver but with counts (the offline engine) the
+  // counts are used and channel names are empty. Defined by core_model. Main thread.
   void BuildRoutingDevices();
   // The routing devices as last built (empty before the first build).
   std::vector<std::shared_ptr<LINKDEVICE>> routingDevices;
@@ -268,16 +270,17 @@ class W {
   // Drains up to 40960 bytes of channel `channel` of `track` into the track's take. Writer thread
   // and track render jobs; never waits for a lock.
   void WriteRecordedChannel(std::shared_ptr<TRACK> track, uint64_t channel);
-  // The take of the track's recording state; empty when the track records nothing. Any thread.
-  std::shared_ptr<RECORDINGTAKE> CreateRecordingPart(uint32_t sampleRate, const std::shared_ptr<TRACK>& track,
-                                                     int flag);
+  // The track's recording part (audio/engine/RecordingParts.h): the one it has, else, on the main
+  // thread or with `force`, a new one with its destination set up; empty when the track records
+  // nothing. Any thread (creation: see there).
+  std::shared_ptr<PART> GetRecordingPart(uint32_t sampleRate, const std::shared_ptr<TRACK>& track, bool force);
   // The writer's wake event (auto-reset; set after each buffer's mix while recording) and stop
   // event (manual-reset; set by the stop of the transport), the number of writer threads running,
   // and the lock of every take's peak lists.
   HandleHolder recordWriterWake;
   HandleHolder recordWriterStop;
   std::atomic<uint64_t> runningRecordWriters{0};
-  SRWLOCK recordingLock = SRWLOCK_INIT;
+  SRWLOCK peakListLock = SRWLOCK_INIT;
 
   // --- Part render (audio/engine/PartRender.h; defined by the audio engine library) ---
   // Renders the block [position, position + count) of `track`'s parts and hands it to the
@@ -374,13 +377,83 @@ class W {
   void Stop(int32_t a, int32_t b);
   void OnPlayRangeEnd(const uint64_t* target, bool restart);
   void SetPlayPosition(uint64_t position, bool notify);
-  void ArmNextMarkerAction(uint64_t position, bool resetCounters);
-  void CollectRecordingParts(std::vector<std::shared_ptr<PART>>& parts, int32_t flag);
+  void FindNextActionMarker(uint64_t position, bool reset);
+  std::vector<std::shared_ptr<PART>> FinishRecordings(bool keepTakes);
   void RequestMidiRecollect();
   void SetPlayingSpeed(float speed);
-  void ResetAudioState(bool controllersOnly);
+  void ResetMidiAndTrackBuffers(bool controllersOnly);
   void SeekMediaParts(uint64_t position, std::shared_ptr<TRACK> track, std::shared_ptr<PART> part,
                       int32_t flag);
+
+  // --- Routing devices and default links (core/model/RoutingDevices.cpp; main thread) ---
+  // One MIDI input or output port that the application has opened: its name, its GUID, and the
+  // routing id derived from it (the GUID with its third group 0, written by BuildRoutingDevices).
+  struct MIDIPORTRECORD {
+    std::wstring name;
+    GUID g{};
+    GUID routingId{};
+    // Outputs only: 1 while the port is enabled.
+    uint8_t enabled = 1;
+  };
+  std::vector<MIDIPORTRECORD> midiInputRecords;
+  std::vector<MIDIPORTRECORD> midiOutputRecords;
+  // `g` with its third group (Data3) replaced by `group`: the identifier of a routing device
+  // (group 0) and of its ports (group = the port's sequence number). Any thread.
+  static GUID WithThirdGroup(const GUID& g, uint16_t group) noexcept {
+    GUID result = g;
+    result.Data3 = group;
+    return result;
+  }
+  // The audio device's routing id: the driver's class id with its third group 0 (a fixed
+  // identity of its own when no driver class id is set, as in the offline engine).
+  GUID AudioDeviceRoutingId() const noexcept;
+  // Makes a new scene owned by this object into `scene`, clears the cached plug-in entries of
+  // every scene already held and rebuilds the routing devices. The caller adds the new scene to
+  // `scenes` (and rebuilds again, which fills the new scene's device list).
+  void CreateScene(std::shared_ptr<AE>& scene);
+  // Replaces `track`'s links to and from the audio device by its default links
+  // (CreateDefaultTrackLinks) inside the current scene's exclusive link lock, then prunes the
+  // current scene's links. Does nothing for a null track.
+  void ConnectNewTrack(std::shared_ptr<TRACK> track);
+  // The link-list operation behind ConnectNewTrack, for a list the caller holds exclusively:
+  // removes `track`'s links to and from the audio device (kind 1) and appends, per track channel
+  // c, an output link (channel c to output m, m counting from 0 and wrapping at the output count;
+  // a one-channel track also to output c + 1) and an input link (input a, starting at the track's
+  // position times its channel count, 0 when that is not below the input count, wrapping to 0).
+  // Links to ports the device lacks are left for the pruning that follows.
+  void CreateDefaultTrackLinks(const std::shared_ptr<TRACK>& track, std::vector<LINK>& links);
+  // Appends the default output links of `bus` of `scene` to `links` (bus channel i to device
+  // output i, output 0 when the device has no output i), then puts the list in link order when the
+  // scene has buses. Does nothing when `bus` or `scene` is null.
+  void CreateDefaultAuxLinks(const std::shared_ptr<AUX>& bus, const std::shared_ptr<AE>& scene,
+                             std::vector<LINK>& links);
+  // --- Recording parts and recording files (audio/engine/RecordingParts.h) ---
+  // The path a new recording of `track` is written to in `folder` (see there); empty for no track.
+  std::wstring MakeRecordingFileName(const std::shared_ptr<TRACK>& track, const std::wstring& folder);
+  // Finishes `part` of `track` when it is a recording part; true when it was replaced by the part
+  // of its written file (the caller looks no further on that track). Main thread.
+  bool FinishRecordedPart(const std::shared_ptr<PART>& part, const std::shared_ptr<TRACK>& track,
+                          std::vector<std::shared_ptr<UNDOACTION>>* undo,
+                          std::vector<std::shared_ptr<PART>>* kept, bool keepTakes);
+  // Starts recording: a recording part for every armed track of the current project at the play
+  // position, then the transport plays. Main thread.
+  void Record();
+  // Serialises the making of recording parts (before the peak-list lock, never inside it).
+  SRWLOCK recordingLock = SRWLOCK_INIT;
+  // Set by a stop that ran where recordings cannot be finished (the audio thread); the next stop
+  // on the main thread finishes them.
+  std::atomic<bool> recordingsToFinish{false};
+  // --- Playback support (audio/engine/PlaybackSupport.h; defined by the audio engine library) ---
+  // The next cut of a presentation after `position` (samples).
+  uint64_t NextPresentationCut(uint64_t position);
+  // Raises midiRenderFlag (only ever set). Main thread.
+  void SetMidiRenderFlag();
+  // Set by the play preparation for the MIDI part renderer.
+  uint8_t midiRenderFlag = 0;
+  // The MIDI output ports opened for output; the playback resets silence each of them.
+  std::vector<std::shared_ptr<MidiOutputPort>> midiOutputs;
+  // Set while the real-time MIDI part player may go on; clearing it stops the player.
+  std::atomic<bool> midiPartPlayback{false};
 
   // --- The containers that the project document stores at its root (main thread) ---
   // The application's After-Effects-style and OpenFX plug-ins (stored, never read back).

@@ -1,6 +1,6 @@
 // The aux bus's audio operations and the buses' stages of the buffer mix (see AUX.h, AuxBus.h).
 //
-// Sample width: every bus block is 32-bit float, in both engine widths. AddInput64 narrows the
+// Sample width: every bus block is 32-bit float, in both engine widths. AddInputDouble narrows the
 // 64-bit engine's blocks on the way in; SendOutputs widens a channel into the bus's scratch when
 // the destination holds doubles (device outputs and track input blocks of the 64-bit engine), and
 // compares block sizes in samples, not bytes, so that the 64-bit engine's outputs take the bus.
@@ -13,9 +13,11 @@
 #include "engine/AuxBus.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "engine/EngineState.h"
 #include "engine/TrackChannels.h"
@@ -62,37 +64,44 @@ W* BusApplication(const AUX& bus) {
   return W::GetMain(false).get();
 }
 
-template <typename T>
+// The add-input operations for float (M = float) and double (M = double) samples: the multiplier is
+// formed and applied in M, while the block holds the bus's float samples.
+template <typename M, typename T>
 void AppendInput(AUX& bus, uint64_t channel, const T* samples, int32_t count, const LINK* link,
-                 float factor) {
-  if (count <= 0) {
+                 float gain) {
+  if (count < 0) {
     return;
   }
   if (bus.busChannels.size() <= channel) {
     bus.busChannels.resize(static_cast<size_t>(channel) + 1);
+  }
+  if (bus.channels < bus.busChannels.size()) {
+    bus.channels = static_cast<uint32_t>(bus.busChannels.size());
   }
   AuxChannel& record = bus.busChannels[static_cast<size_t>(channel)];
   if (record.inputs.size() <= record.inputCount) {
     record.inputs.resize(static_cast<size_t>(record.inputCount) + 1);
   }
   std::vector<uint8_t>& input = record.inputs[static_cast<size_t>(record.inputCount)];
+  ++record.inputCount;
   const size_t n = static_cast<size_t>(count);
   input.resize(n * sizeof(float));
   float* target = reinterpret_cast<float*>(input.data());
-  if (samples) {
+  const M multiplier = static_cast<M>(link ? link->wet : 1.0f) * static_cast<M>(gain);
+  const bool scale = std::fabs(static_cast<float>(multiplier) - 1.0f) >= 0.001f && n > 0;
+  if (!samples) {
+    std::fill(target, target + n, 0.0f);
+  } else if (scale) {
+    for (size_t i = 0; i < n; ++i) {
+      target[i] = static_cast<float>(static_cast<M>(samples[i]) * multiplier);
+    }
+  } else if constexpr (std::is_same_v<T, float>) {
+    if (n > 0) std::memcpy(target, samples, n * sizeof(float));
+  } else {
     for (size_t i = 0; i < n; ++i) {
       target[i] = static_cast<float>(samples[i]);
     }
-  } else {
-    std::fill(target, target + n, 0.0f);
   }
-  const float gain = (link ? link->wet : 1.0f) * factor;
-  if (std::fabs(gain - 1.0f) >= 0.001f) {
-    for (size_t i = 0; i < n; ++i) {
-      target[i] *= gain;
-    }
-  }
-  ++record.inputCount;
   bus.inputsAdded = 1;
 }
 
@@ -161,14 +170,110 @@ void AUX::ClearInputs() noexcept {
   }
 }
 
-void AUX::AddInput(uint64_t channel, const float* samples, int32_t count, const LINK* link,
-                   float factor) {
-  AppendInput(*this, channel, samples, count, link, factor);
+void AUX::AddInputFloat(uint64_t channel, const float* samples, int32_t count, const LINK* link,
+                        float gain) {
+  AppendInput<float>(*this, channel, samples, count, link, gain);
 }
 
-void AUX::AddInput64(uint64_t channel, const double* samples, int32_t count, const LINK* link,
-                     float factor) {
-  AppendInput(*this, channel, samples, count, link, factor);
+void AUX::AddInputDouble(uint64_t channel, const double* samples, int32_t count, const LINK* link,
+                         float gain) {
+  AppendInput<double>(*this, channel, samples, count, link, gain);
+}
+
+bool AUX::HasDeviceFeed(const std::vector<LINK>& links) const noexcept {
+  for (const LINK& link : links) {
+    const LINKDEVICE* from = link.from.device.get();
+    const LINKDEVICE* to = link.to.device.get();
+    if (!from || !to) {
+      continue;
+    }
+    if ((from->kind == kLinkDeviceAux || to->kind == kLinkDeviceAux) && IsEqualGUID(to->g, g)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+uint64_t AUX::CountDeviceOutputs(const std::vector<LINK>& links) const noexcept {
+  uint64_t mask = 0;
+  for (const LINK& link : links) {
+    if (!IsThisBus(link.from, g)) {
+      continue;
+    }
+    const LINKDEVICE* to = link.to.device.get();
+    if (to && to->kind == kLinkDeviceAudio && link.to.port) {
+      mask |= uint64_t{1} << (link.to.port->index % 64);
+    }
+  }
+  return static_cast<uint64_t>(std::popcount(mask));
+}
+
+bool AUX::TrackSendIsIrregular(const std::vector<LINK>& links, const std::shared_ptr<TRACK>& track,
+                               float* level, std::vector<LINK>* sendLinks) const {
+  if (!track || links.empty()) {
+    return false;
+  }
+  const uint64_t n = track->GetChannelCount(true);
+  float common = -1.0f;
+  uint64_t count = 0;
+  for (const LINK& link : links) {
+    if (link.from.track != track || !link.to.port || !IsThisBus(link.to, g)) {
+      continue;
+    }
+    if (channels < n) {
+      return true;
+    }
+    if (channels != n && n > 1) {
+      return true;
+    }
+    if (link.wet != common && common > 0.0f) {
+      return true;
+    }
+    common = link.wet;
+    if (sendLinks) {
+      sendLinks->push_back(link);
+    }
+    ++count;
+  }
+  if (count != channels && count > 0) {
+    return true;
+  }
+  if (level) {
+    *level = common;
+  }
+  return false;
+}
+
+bool AnyTrackSendIsIrregular(const std::vector<std::shared_ptr<AUX>>& buses, const std::vector<LINK>& links,
+                             const std::shared_ptr<TRACK>& track) {
+  if (!track || links.empty()) {
+    return false;
+  }
+  for (const std::shared_ptr<AUX>& bus : buses) {
+    if (bus && bus->TrackSendIsIrregular(links, track, nullptr, nullptr)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DeleteAuxBus(AE& scene, size_t index) {
+  if (index >= scene.aux.size()) {
+    return false;
+  }
+  const std::shared_ptr<AUX> bus = scene.aux[index];
+  scene.ModifyLinks([&](std::vector<LINK>& links) {
+    if (!bus) {
+      return;
+    }
+    for (size_t i = links.size(); i-- > 0;) {
+      if (IsThisBus(links[i].from, bus->g) || IsThisBus(links[i].to, bus->g)) {
+        links.erase(links.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  });
+  scene.aux.erase(scene.aux.begin() + static_cast<std::ptrdiff_t>(index));
+  return true;
 }
 
 bool AUX::IsLinked(const std::vector<LINK>& links) const noexcept {
@@ -264,7 +369,7 @@ int32_t AUX::SendOutputs(const std::vector<LINK>& links,
   const size_t count = busChannels.size();
   for (size_t i = 0; i < count; ++i) {
     AuxChannel& channel = busChannels[i];
-    float gain = volume;
+    float gain = strip.fader;
     if (count >= 2 && i < channelGains.size()) {
       gain *= channelGains[i];
     }
@@ -342,7 +447,7 @@ int32_t AUX::SendOutputs(const std::vector<LINK>& links,
         const float h = Clamp01(PanLevel(*this, c));
         result = 1;
         if (!dryRun) {
-          bus->AddInput(c, source, static_cast<int32_t>(frames), &link, h);
+          bus->AddInputFloat(c, source, static_cast<int32_t>(frames), &link, h);
         }
         break;
       }

@@ -1,25 +1,43 @@
 #pragma once
 // The aux buses in the buffer mix: the stages of W::MixBuffer that concern the buses of the scene,
-// and the count of linked device outputs. The bus's own operations (AUX::ClearInputs, AddInput,
-// AddInput64, IsLinked, MixAndProcess, SendOutputs) are declared in AUX.h and defined beside these.
+// the count of linked device outputs, the scene-wide routing query on buses and the deletion of a
+// bus. The bus's own operations (AUX::ClearInputs, AddInputFloat, AddInputDouble, HasDeviceFeed,
+// CountDeviceOutputs, TrackSendIsIrregular, IsLinked, MixAndProcess, SendOutputs) are declared in
+// AUX.h and defined beside these.
 //
 // Skip rule (shared by MixAuxBuses and ClearAuxFillCounts): a muted bus is skipped; a bus that is
 // neither soloed nor within a solo's reach is also skipped while the scene has a soloed track or
 // any bus is soloed.
 //
-// Threads: the thread that runs the current device buffer, under the engine mutex and the shared
+// Threads: AnyTrackSendIsIrregular and DeleteAuxBus run on the main thread (see each); the rest on
+// the thread that runs the current device buffer, under the engine mutex and the shared
 // lock of the scene's link list (the list given). They do not allocate once the buses' buffers
 // have reached the device's sizes; exceptions (a latency holder of the wrong type, a FIFO mutex
 // that cannot be taken) reach the caller, whose catch-all ends the buffer.
 // interface-ready
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/AUX.h"
 
 class AE;
+class TRACK;
 class W;
 struct LINK;
+
+// AUX::TrackSendIsIrregular over the buses of `buses` in order: true at the first bus for which it
+// is true; false for an empty track or an empty link list. No level or link list is reported.
+// Main thread; `links` held under the scene's link lock.
+bool AnyTrackSendIsIrregular(const std::vector<std::shared_ptr<AUX>>& buses, const std::vector<LINK>& links,
+                             const std::shared_ptr<TRACK>& track);
+
+// Deletes bus `index` of `scene`: under AE::ModifyLinks, every link with the bus (a device of kind
+// 9 with its GUID) at either end is removed, then the bus leaves the scene's bus list (the later
+// buses move down by one). Returns false, changing nothing, for an index past the list. The caller
+// rebuilds the routing devices and drops its own references. Main thread, engine held still.
+bool DeleteAuxBus(AE& scene, size_t index);
 
 // Empties `counts`; for every link whose destination is a device output (kind 1) with a port,
 // grows `counts` to at least the port's channel + 1 entries (new entries 0) and adds 1 at that

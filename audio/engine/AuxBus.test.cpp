@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/EngineState.h"
 #include "engine/TrackChannels.h"
+#include "mixer/DbToGain.h"
 #include "mixer/LINKDEVICE.h"
 #include "mixer/PAN.h"
 #include "model/LINK.h"
@@ -43,8 +45,8 @@ struct BusFixture {
   float Out32(uint32_t port, size_t i) { return reinterpret_cast<float*>(Output(port).a.data())[i]; }
   double Out64(uint32_t port, size_t i) { return reinterpret_cast<double*>(Output(port).a.data())[i]; }
 
-  std::shared_ptr<AUX> AddBus() {
-    auto bus = MakeAux();
+  std::shared_ptr<AUX> AddBus(int32_t channels = 1) {
+    auto bus = MakeAux(channels);
     bus->owner = app.get();
     scene->aux.push_back(bus);
     return bus;
@@ -99,7 +101,7 @@ struct BusFixture {
 // Adds `frames` samples of `value` to bus channel `channel`.
 void Feed(AUX& bus, uint64_t channel, float value, size_t frames, float factor = 1.0f) {
   const std::vector<float> block(frames, value);
-  bus.AddInput(channel, block.data(), static_cast<int32_t>(frames), nullptr, factor);
+  bus.AddInputFloat(channel, block.data(), static_cast<int32_t>(frames), nullptr, factor);
 }
 
 // An effect that halves the samples it is given and notes every call.
@@ -128,7 +130,7 @@ TEST(AuxBusInputs, InputsAreSummedNonLinearlyAndMetered) {
     std::vector<float> inputs;  // one block per entry, all samples equal
     float factor;
     float wet;
-    bool wide;  // added through AddInput64
+    bool wide;  // added through AddInputDouble
     size_t mixFrames;
     float mixValue;
     float peak;
@@ -156,10 +158,10 @@ TEST(AuxBusInputs, InputsAreSummedNonLinearlyAndMetered) {
     for (const float value : c.inputs) {
       if (c.wide) {
         const std::vector<double> block(4, value);
-        bus->AddInput64(0, block.data(), 4, &link, c.factor);
+        bus->AddInputDouble(0, block.data(), 4, &link, c.factor);
       } else {
         const std::vector<float> block(4, value);
-        bus->AddInput(0, block.data(), 4, &link, c.factor);
+        bus->AddInputFloat(0, block.data(), 4, &link, c.factor);
       }
     }
     EXPECT_EQ(bus->inputsAdded, c.inputs.empty() ? 0 : 1);
@@ -188,7 +190,7 @@ TEST(AuxBusInputs, ClearInputsKeepsTheListsAndAddInputGrowsTheChannels) {
   EXPECT_TRUE(bus.busChannels[3].inputs[0].empty());
   Feed(bus, 3, 0.25f, 8);
   EXPECT_EQ(bus.busChannels[3].inputs[0].data(), storage);
-  bus.AddInput(1, nullptr, 0, nullptr, 1.0f);
+  bus.AddInputFloat(1, nullptr, -1, nullptr, 1.0f);
   EXPECT_EQ(bus.busChannels[1].inputCount, 0u);
 }
 
@@ -269,7 +271,7 @@ TEST(AuxBusLatency, OutputComesOutLateBySamples) {
         for (size_t i = 0; i < kFrames; ++i) {
           block[i] = static_cast<float>(b * kFrames + i + 1) / 64.0f;
         }
-        bus->AddInput(0, block.data(), static_cast<int32_t>(kFrames), nullptr, 1.0f);
+        bus->AddInputFloat(0, block.data(), static_cast<int32_t>(kFrames), nullptr, 1.0f);
       }
       bus->MixAndProcess();
       EXPECT_EQ(bus->SendOutputs(f.links, f.Outputs(), kMixFlags, false), 0);
@@ -309,7 +311,7 @@ TEST(AuxBusSend, VolumeAndChannelGainsScaleAndMeterTheOutput) {
     SCOPED_TRACE(c.label);
     BusFixture f(4);
     auto bus = f.AddBus();
-    bus->volume = c.volume;
+    bus->strip.fader = c.volume;
     bus->channelGains = c.channelGains;
     for (uint64_t ch = 0; ch < c.channels; ++ch) {
       Feed(*bus, ch, -0.5f, 4);
@@ -596,39 +598,210 @@ TEST(AuxBusMix, CountLinkedOutputs) {
   }
 }
 
-TEST(AuxBusXml, RunTimeStateDoesNotChangeTheSavedForm) {
-  AUX plain;
-  plain.name = L"Reverb";
-  plain.channels = 4;
-  plain.volume = 0.5f;
-  AUX busy = plain;
-  busy.muted = 1;
-  busy.soloed = 1;
-  busy.active = 0;
-  busy.latency = 100;
-  busy.portGains = {0.5f};
-  busy.outputPan = MakePan();
-  Feed(busy, 2, 0.5f, 16);
-  busy.MixAndProcess();
-
-  XML3::XMLElement saved("aux");
-  busy.SaveXml(saved);
-  XML3::XMLElement expected("aux");
-  plain.SaveXml(expected);
-  ASSERT_EQ(saved.GetVariables().size(), expected.GetVariables().size());
-  for (size_t i = 0; i < saved.GetVariables().size(); ++i) {
-    EXPECT_EQ(saved.GetVariables()[i]->GetName(), expected.GetVariables()[i]->GetName());
-    EXPECT_EQ(saved.GetVariables()[i]->GetValue(), expected.GetVariables()[i]->GetValue());
+TEST(AuxBusInputs, AddInputCopiesScalesWidensAndReusesBlocks) {
+  struct Case {
+    const char* label;
+    bool wide;       // AddInputDouble
+    bool withLink;
+    float wet;
+    float gain;
+    uint64_t channel;
+    float expected;  // every sample of the block, from input 0.8
+  };
+  const Case cases[] = {
+      {"level 0.5 x gain 2 is unity: copied", false, true, 0.5f, 2.0f, 0, 0.8f},
+      {"level 0.5 x gain 1 halves", false, true, 0.5f, 1.0f, 0, 0.4f},
+      {"no link: gain alone", false, false, 0.25f, 0.5f, 1, 0.4f},
+      {"within 0.001 of unity: untouched", false, true, 1.0f, 1.0009f, 0, 0.8f},
+      {"at 0.002 from unity: scaled", false, true, 1.0f, 1.002f, 0, 0.8f * 1.002f},
+      {"doubles: level 0.5 x gain 1 halves", true, true, 0.5f, 1.0f, 0, 0.4f},
+      {"doubles: unity copies", true, true, 0.5f, 2.0f, 0, 0.8f},
+      {"a contribution for channel 5 widens a two-channel bus", false, false, 1.0f, 1.0f, 5, 0.8f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto bus = MakeAux(2);
+    LINK link = MakeLink();
+    link.wet = c.wet;
+    const LINK* via = c.withLink ? &link : nullptr;
+    if (c.wide) {
+      const std::vector<double> block(6, 0.8);
+      bus->AddInputDouble(c.channel, block.data(), 6, via, c.gain);
+    } else {
+      const std::vector<float> block(6, 0.8f);
+      bus->AddInputFloat(c.channel, block.data(), 6, via, c.gain);
+    }
+    const uint64_t expectedChannels = c.channel < 2 ? 2 : c.channel + 1;
+    EXPECT_EQ(bus->channels, expectedChannels);
+    ASSERT_EQ(bus->busChannels.size(), expectedChannels);
+    const AuxChannel& record = bus->busChannels[static_cast<size_t>(c.channel)];
+    ASSERT_EQ(record.inputCount, 1u);
+    ASSERT_EQ(record.inputs[0].size(), 6 * sizeof(float));
+    const float* samples = reinterpret_cast<const float*>(record.inputs[0].data());
+    for (size_t i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(samples[i], c.expected);
+    EXPECT_EQ(bus->inputsAdded, 1);
   }
-  AUX loaded;
-  loaded.LoadXml(nullptr, saved);
-  EXPECT_TRUE(IsEqualGUID(loaded.g, plain.g));
-  EXPECT_EQ(loaded.name, plain.name);
-  EXPECT_EQ(loaded.channels, 4u);
-  EXPECT_FLOAT_EQ(loaded.volume, 0.5f);
-  EXPECT_EQ(loaded.muted, 0);
-  EXPECT_EQ(loaded.active, 1);
-  EXPECT_TRUE(loaded.busChannels.empty());
+}
+
+TEST(AuxBusInputs, TwoContributionsFillTwoBlocksThatClearInputsEmptiesButKeeps) {
+  auto bus = MakeAux(1);
+  const std::vector<float> block(32, 0.5f);
+  bus->AddInputFloat(0, block.data(), 32, nullptr, 1.0f);
+  bus->AddInputFloat(0, block.data(), 32, nullptr, 1.0f);
+  AuxChannel& record = bus->busChannels[0];
+  ASSERT_EQ(record.inputCount, 2u);
+  ASSERT_EQ(record.inputs.size(), 2u);
+  const uint8_t* storage[2] = {record.inputs[0].data(), record.inputs[1].data()};
+  bus->ClearInputs();
+  EXPECT_EQ(record.inputCount, 0u);
+  ASSERT_EQ(record.inputs.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(record.inputs[i].empty());
+    EXPECT_GE(record.inputs[i].capacity(), 32 * sizeof(float));
+  }
+  bus->AddInputFloat(0, block.data(), 32, nullptr, 1.0f);
+  bus->AddInputFloat(0, block.data(), 32, nullptr, 1.0f);
+  EXPECT_EQ(record.inputs[0].data(), storage[0]);
+  EXPECT_EQ(record.inputs[1].data(), storage[1]);
+}
+
+TEST(AuxBusRouting, DeviceFeedAndDeviceOutputs) {
+  BusFixture f(4);
+  auto bus = f.AddBus();
+  auto other = f.AddBus();
+  auto track = AddTrackTo(f.scene);
+  struct Case {
+    const char* label;
+    std::function<void(BusFixture&)> links;
+    bool feed;
+    uint64_t outputs;
+  };
+  const Case cases[] = {
+      {"no links", [](BusFixture&) {}, false, 0},
+      {"a track into the bus is no device feed", [&](BusFixture& x) { x.TrackToBus(track, *bus); }, false, 0},
+      {"another bus into the bus", [&](BusFixture& x) { x.BusToBus(*other, 0, *bus, 0); }, true, 0},
+      {"a device input into the bus",
+       [&](BusFixture& x) {
+         LINK link = MakeLink();
+         link.from.device = BusFixture::Device(kLinkDeviceAudio, GUID{});
+         link.to.device = BusFixture::Device(kLinkDeviceAux, bus->g);
+         x.links.push_back(link);
+       },
+       true, 0},
+      {"a feed into another bus", [&](BusFixture& x) { x.BusToBus(*bus, 0, *other, 0); }, false, 0},
+      {"two channels to outputs 0 and 1, one of them twice",
+       [&](BusFixture& x) {
+         x.BusToOutput(*bus, 0, 0);
+         x.BusToOutput(*bus, 1, 1);
+         x.BusToOutput(*bus, 1, 1);
+         x.BusToOutput(*other, 0, 2);
+       },
+       false, 2},
+      {"outputs 64 apart count once",
+       [&](BusFixture& x) {
+         x.BusToOutput(*bus, 0, 3);
+         x.BusToOutput(*bus, 0, 67);
+       },
+       false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    f.links.clear();
+    c.links(f);
+    EXPECT_EQ(bus->HasDeviceFeed(f.links), c.feed);
+    EXPECT_EQ(bus->CountDeviceOutputs(f.links), c.outputs);
+  }
+}
+
+TEST(AuxBusRouting, TrackSendIsIrregular) {
+  struct Send {
+    uint64_t busChannel;
+    float wet;
+  };
+  struct Case {
+    const char* label;
+    int32_t trackChannels;
+    int32_t busChannels;
+    std::vector<Send> sends;
+    bool irregular;
+    float level;  // when regular
+  };
+  const Case cases[] = {
+      {"mono track to both channels at 0.8", 1, 2, {{0, 0.8f}, {1, 0.8f}}, false, 0.8f},
+      {"mono track to one of two channels", 1, 2, {{0, 0.8f}}, true, 0},
+      {"two levels", 1, 2, {{0, 0.8f}, {1, 0.5f}}, true, 0},
+      {"stereo track into a mono bus", 2, 1, {{0, 0.8f}}, true, 0},
+      {"no sends into the bus", 2, 2, {}, false, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    BusFixture f(4);
+    auto bus = MakeAux(c.busChannels);
+    f.scene->aux.push_back(bus);
+    auto other = f.AddBus();
+    auto track = AddTrackTo(f.scene);
+    track->forcedChannelCount = c.trackChannels;
+    f.TrackToBus(track, *other);
+    for (const Send& send : c.sends) {
+      LINK& link = f.TrackToBus(track, *bus);
+      link.to.port = BusFixture::Port(send.busChannel);
+      link.to.ci = send.busChannel;
+      link.wet = send.wet;
+    }
+    float level = 7.0f;
+    std::vector<LINK> sends;
+    EXPECT_EQ(bus->TrackSendIsIrregular(f.links, track, &level, &sends), c.irregular);
+    if (!c.irregular) {
+      EXPECT_FLOAT_EQ(level, c.level);
+      EXPECT_EQ(sends.size(), c.sends.size());
+    }
+    EXPECT_EQ(AnyTrackSendIsIrregular(f.scene->aux, f.links, track), c.irregular);
+  }
+  BusFixture f(4);
+  auto bus = f.AddBus();
+  float level = 7.0f;
+  EXPECT_FALSE(bus->TrackSendIsIrregular({}, AddTrackTo(f.scene), &level, nullptr));
+  EXPECT_FALSE(bus->TrackSendIsIrregular(f.links, nullptr, &level, nullptr));
+  EXPECT_EQ(level, 7.0f);
+}
+
+TEST(AuxBusDelete, DeletingABusRemovesItsLinksAndItsEntry) {
+  BusFixture f(4);
+  auto first = f.AddBus();
+  auto doomed = f.AddBus();
+  auto last = f.AddBus();
+  auto track = AddTrackTo(f.scene);
+  f.TrackToBus(track, *doomed);
+  f.BusToOutput(*doomed, 0, 0);
+  f.BusToBus(*first, 0, *doomed, 0);
+  f.BusToBus(*doomed, 0, *last, 0);
+  f.BusToOutput(*first, 0, 1);
+  f.TrackToBus(track, *last);
+  f.scene->ModifyLinks([&](std::vector<LINK>& links) { links = f.links; });
+
+  EXPECT_FALSE(DeleteAuxBus(*f.scene, 3));
+  EXPECT_EQ(f.scene->aux.size(), 3u);
+  ASSERT_TRUE(DeleteAuxBus(*f.scene, 1));
+  EXPECT_EQ(f.scene->aux, (std::vector<std::shared_ptr<AUX>>{first, last}));
+  size_t count = 0;
+  f.scene->ReadLinks([&](const std::vector<LINK>& links) {
+    count = links.size();
+    EXPECT_FALSE(doomed->IsLinked(links));
+  });
+  EXPECT_EQ(count, 2u);
+}
+
+TEST(AuxBusGain, DbToGain) {
+  struct Case {
+    float db;
+    float gain;
+    float tolerance;
+  };
+  const Case cases[] = {{0.0f, 1.0f, 0.0f}, {-6.0f, 0.501187f, 1e-6f}, {20.0f, 10.0f, 1e-5f}, {-20.0f, 0.1f, 1e-7f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.db);
+    EXPECT_NEAR(DbToGain(c.db), c.gain, c.tolerance);
+  }
 }
 
 }  // namespace

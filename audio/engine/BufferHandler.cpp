@@ -19,6 +19,7 @@
 
 #include "engine/AUX.h"
 #include "engine/FileAudio.h"
+#include "engine/LinkOperations.h"
 #include "engine/EngineState.h"
 #include "engine/PluginProcessing.h"
 #include "engine/TrackChannels.h"
@@ -198,15 +199,7 @@ AsioTime* W::OnAsioBuffer(AsioTime* time, int32_t index, int32_t directProcess, 
     }
 
     // Channel FIFOs hold only what a recording still has to write.
-    {
-      auto links = scene->links->Read();
-      const bool isRecording = recording.load() != 0;
-      for (const auto& track : scene->tracks) {
-        if (track && !(isRecording && track->armed)) {
-          track->BufferOp(kBufferDropFifo, std::any());
-        }
-      }
-    }
+    scene->links->ReadLocked(PrepareTrackBuffers{this});
 
     // Master strip buffers and the feeds that point at them; the buses' inputs are emptied.
     const size_t feedFloats = static_cast<size_t>(device.bufferSize) * (device.wide ? 2 : 1);

@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/LinkOperations.h"
 #include "engine/NonLinearSum.h"
 #include "engine/TrackChannels.h"
 #include "hosting/VSTEFF.h"
 #include "hosting/VV.h"
+#include "mixer/DbToGain.h"
 #include "mixer/LINKDEVICE.h"
 #include "model/AE.h"
 #include "model/EFFX.h"
@@ -28,8 +30,6 @@ constexpr int32_t kAsioInt16 = 16;
 constexpr int32_t kAsioInt24 = 17;
 constexpr int32_t kAsioInt32 = 18;
 constexpr int32_t kAsioFloat32 = 19;
-
-float DbToFactor(float db) noexcept { return static_cast<float>(std::pow(10.0, db / 20.0)); }
 
 bool IsAudioDevicePort(const LINKENDPOINT& end) noexcept {
   return end.device && end.device->kind == kLinkDeviceAudio && end.port;
@@ -202,16 +202,16 @@ void W::FetchInput(uint32_t input, bool mark, int32_t index, int32_t* inputUsed,
   if (inputUsed) *inputUsed = 1;
 
   float gain = 1.0f;
-  if (record && record->inputGainDb != 0.0f) gain *= DbToFactor(record->inputGainDb);
+  if (record && record->inputGainDb != 0.0f) gain *= DbToGain(record->inputGainDb);
   const std::shared_ptr<AE> scene = currentScene;
-  if (scene && scene->masterStrips[1].gain != 0.0f) gain *= DbToFactor(scene->masterStrips[1].gain);
+  if (scene && scene->masterStrips[1].gain != 0.0f) gain *= DbToGain(scene->masterStrips[1].gain);
   if (links && scene) {
     for (const auto& track : scene->tracks) {
       if (!track || track->mixerStrip.gain == 0.0f) continue;
       const bool fed = std::any_of(links->begin(), links->end(), [&](const LINK& link) {
         return link.to.track == track && IsAudioDevicePort(link.from) && link.from.port->index == input;
       });
-      if (fed) gain *= DbToFactor(track->mixerStrip.gain);
+      if (fed) gain *= DbToGain(track->mixerStrip.gain);
     }
   }
   if (gain >= 1.01f || gain <= 0.98f) {
@@ -246,7 +246,7 @@ void W::SizeLinkedTrackChannels(const std::vector<LINK>& links) {
     const uint64_t count = track->GetChannelCount(true);
     std::vector<TRACKCHANNEL>* channels = ChannelsOf(*track);
     if (!channels || channels->size() != count) {
-      track->BufferOp(kBufferResize, TrackBlockLength(*this));
+      ResizeTrackBuffers(*track, TrackBlockLength(*this));
       channels = ChannelsOf(*track);
     }
     if (channels && link.from.ci < channels->size()) (*channels)[link.from.ci].inputRead = 0;

@@ -150,9 +150,9 @@ void W::MixLinks(const std::vector<LINK>& links, uint64_t blockLength, DWORD tic
       const void* input = ConvertedInput(*state, device, link.from.port->index);
       if (!bus || !input || link.to.ci >= bus->channels) continue;
       if (device.wide) {
-        bus->AddInput64(link.to.ci, static_cast<const double*>(input), device.bufferSize, &link, 1.0f);
+        bus->AddInputDouble(link.to.ci, static_cast<const double*>(input), device.bufferSize, &link, 1.0f);
       } else {
-        bus->AddInput(link.to.ci, static_cast<const float*>(input), device.bufferSize, &link, 1.0f);
+        bus->AddInputFloat(link.to.ci, static_cast<const float*>(input), device.bufferSize, &link, 1.0f);
       }
       continue;
     }
@@ -250,9 +250,9 @@ void W::MixLinks(const std::vector<LINK>& links, uint64_t blockLength, DWORD tic
       }
       gain = std::clamp(gain, 0.0f, 1.0f);
       if (device.wide) {
-        bus->AddInput64(link.to.ci, static_cast<const double*>(block), device.bufferSize, &link, gain);
+        bus->AddInputDouble(link.to.ci, static_cast<const double*>(block), device.bufferSize, &link, gain);
       } else {
-        bus->AddInput(link.to.ci, static_cast<const float*>(block), device.bufferSize, &link, gain);
+        bus->AddInputFloat(link.to.ci, static_cast<const float*>(block), device.bufferSize, &link, gain);
       }
       continue;
     }
@@ -284,9 +284,9 @@ void W::MixLinks(const std::vector<LINK>& links, uint64_t blockLength, DWORD tic
     const auto found = state->channelBuffers.find(static_cast<int32_t>(k));
     if (found == state->channelBuffers.end() || found->second.b.size() < bytes) continue;
     if (device.wide) {
-      bus->AddInput64(link.to.ci, found->second.Input64(), device.bufferSize, &link, 1.0f);
+      bus->AddInputDouble(link.to.ci, found->second.Input64(), device.bufferSize, &link, 1.0f);
     } else {
-      bus->AddInput(link.to.ci, found->second.Input32(), device.bufferSize, &link, 1.0f);
+      bus->AddInputFloat(link.to.ci, found->second.Input32(), device.bufferSize, &link, 1.0f);
     }
   }
 }

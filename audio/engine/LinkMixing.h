@@ -3,8 +3,8 @@
 // defined in LinkMixing.cpp, walks the current scene's routing links once per device buffer (the
 // walk ends as soon as a count-in runs) and moves each link's signal to its destination:
 //
-// - From a track channel (the channel's render block X): to an aux bus (AUX::AddInput /
-//   AddInput64 at the track's fader times its send gain of the bus channel, the latter only while
+// - From a track channel (the channel's render block X): to an aux bus (AUX::AddInputFloat /
+//   AddInputDouble at the track's fader times its send gain of the bus channel, the latter only while
 //   playing, monitoring with inserts or rendering offline) or to a device output (the accumulator
 //   rule at G x clamp(link wet, 0, 1), G = fader x the output gain of the port channel clamped to
 //   0..1). A channel that also has a link to an active or soloed bus of the scene is heard only

@@ -237,8 +237,9 @@ TEST(LinkMixing, DeviceInputsReachArmedTracksAndBuses) {
     EXPECT_EQ(f.Get(channel.render, 2), 0.5);
     EXPECT_EQ(track->level, 0.5f);
     // The input reaches the bus once (not also as the device output of the same number).
-    ASSERT_EQ(bus->busChannels.size(), 1u);
+    ASSERT_EQ(bus->busChannels.size(), 2u);
     EXPECT_EQ(bus->busChannels[0].inputCount, 1u);
+    EXPECT_EQ(bus->busChannels[1].inputCount, 0u);
     EXPECT_EQ(LinkFixture::BusInput(*bus, 0)[2], 0.5f);
   }
 }

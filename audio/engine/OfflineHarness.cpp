@@ -60,7 +60,7 @@ void OfflineEngineHarness::Start(uint64_t position, bool offline) {
   w.PrepareTransport();
   w.playPosition = position;
   w.CollectPlaybackMidi(position, 0);
-  w.ArmNextMarkerAction(position, true);
+  w.FindNextActionMarker(position, true);
   w.offlineRender.store(offline);
   w.playing.store(true);
   nextHalf_ = 0;

@@ -1,10 +1,10 @@
-// The document upgrade runs on the parsed tree only: each step looks its elements up without
-// creating what is missing (except where a step moves or copies a value into a child), so an
-// unusual or hostile document is changed no further than the steps need. Values are rescaled in
-// double precision and stored as "%f" of the float, as the element writers store floats.
+// The document upgrade works on the parsed tree only; the file changes when the project is saved
+// again. Reads go through FindVariable(..., create) so that every value looked at exists
+// afterwards (an absent size is written back as 0 by the rescale, which the reader reads as it
+// would read the absent value). Sizes are multiplied in single precision, as they are stored.
 #include "engine/ProjectUpgrade.h"
 
-#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,53 +15,39 @@ namespace {
 
 using ElementList = std::vector<std::shared_ptr<XML3::XMLElement>>;
 
+// The children of `element`'s list `listName`, the list added (empty) when missing.
 ElementList ChildrenOf(XML3::XMLElement& element, const char* listName) {
-  const auto list = element.FindElement(listName, false);
-  return list ? list->GetChildren() : ElementList{};
+  return element.FindElement(listName, true)->GetChildren();
 }
 
-// Multiplies the attribute `name` of `element` by `factor` when it holds a finite number.
-void Scale(XML3::XMLElement& element, const char* name, double factor) {
-  const auto variable = element.GetVariable(name);
-  if (!variable) {
-    return;
-  }
-  const float value = variable->GetValueFloat(NAN);
-  if (!std::isfinite(value)) {
-    return;
-  }
-  variable->SetValueFloat(static_cast<float>(value * factor));
+int32_t ReadInt(XML3::XMLElement& element, const char* name) {
+  return element.FindVariable(name, true)->GetValueInt(0);
 }
 
-void MoveBaysIntoBaysList(XML3::XMLElement& scene) {
-  ElementList bays;
-  for (const auto& child : scene.GetChildren()) {
-    if (child->GetElementName() == "bay") {
-      bays.push_back(child);
-    }
-  }
-  if (bays.empty()) {
-    return;
-  }
-  const auto list = scene.FindElement("bays", true);
-  for (const auto& bay : bays) {
-    list->InsertSharedCopy(SIZE_MAX, *bay);
-    scene.RemoveElement(bay.get());
-  }
+float ReadFloat(XML3::XMLElement& element, const char* name) {
+  return element.FindVariable(name, true)->GetValueFloat(0.0f);
 }
 
-void CopyTrackHeights(XML3::XMLElement& scene) {
+void Scale(XML3::XMLElement& element, const char* name, float factor) {
+  element.FindVariable(name, true)->SetValueFloat(ReadFloat(element, name) * factor);
+}
+
+void MoveBayIntoBaysList(XML3::XMLElement& scene) {
+  const auto bay = scene.FindElement("bay", false);
+  if (!bay) {
+    return;
+  }
+  scene.RemoveElement(bay.get());
+  scene.FindElement("bays", true)->InsertSharedCopy(SIZE_MAX, *bay);
+}
+
+void MoveTrackHeights(XML3::XMLElement& scene) {
   for (const auto& track : ChildrenOf(scene, "tracks")) {
-    const auto fh = track->GetVariable("fh");
-    if (!fh) {
-      continue;
+    const float height = ReadFloat(*track, "fh");
+    if (height > 0) {
+      const auto timeline = track->FindElement("timelines", true)->FindElement("timeline", true);
+      timeline->FindVariable("th", true)->SetValueFloat(height);
     }
-    const float height = fh->GetValueFloat(0);
-    if (!(height > 0)) {
-      continue;
-    }
-    const auto timeline = track->FindElement("timelines", true)->FindElement("timeline", true);
-    timeline->GetOrAddVariable("th")->SetValueFloat(height);
   }
 }
 
@@ -81,27 +67,25 @@ void DeleteOldPeakFile(const std::wstring& projectFile) {
 
 bool RescaleProjectViewSizes(XML3::XML& document, int width, int height) {
   XML3::XMLElement& root = *document.GetRootElement();
-  const auto lwiVariable = root.GetVariable("lwi");
-  const auto lheVariable = root.GetVariable("lhe");
-  const int savedWidth = lwiVariable ? lwiVariable->GetValueInt(0) : 0;
-  const int savedHeight = lheVariable ? lheVariable->GetValueInt(0) : 0;
-  if (savedWidth < 1 || savedHeight < 1 || width < 1 || height < 1) {
+  const int32_t savedWidth = ReadInt(root, "lwi");
+  const int32_t savedHeight = ReadInt(root, "lhe");
+  if (savedWidth < 1 || width < 1 || height < 1 || savedHeight < 1) {
     return false;
   }
   if (savedWidth == width && savedHeight == height) {
     return false;
   }
-  const double byHeight = static_cast<double>(height) / savedHeight;
-  const double byWidth = static_cast<double>(width) / savedWidth;
+  const float byWidth = static_cast<float>(width) / static_cast<float>(savedWidth);
+  const float byHeight = static_cast<float>(height) / static_cast<float>(savedHeight);
   for (const auto& scene : ChildrenOf(root, "scenes")) {
     for (const auto& timeline : ChildrenOf(*scene, "timelines")) {
       Scale(*timeline, "mah", byHeight);
     }
-    Scale(*scene, "qmh", byHeight);
-    Scale(*scene, "vps", byHeight);
     Scale(*scene, "bayright", byWidth);
     Scale(*scene, "law", byWidth);
     Scale(*scene, "raw", byWidth);
+    Scale(*scene, "qmh", byHeight);
+    Scale(*scene, "vps", byHeight);
     for (const auto& track : ChildrenOf(*scene, "tracks")) {
       for (const auto& timeline : ChildrenOf(*track, "timelines")) {
         Scale(*timeline, "th", byHeight);
@@ -113,21 +97,24 @@ bool RescaleProjectViewSizes(XML3::XML& document, int width, int height) {
 
 void UpgradeProjectDocument(HWND, XML3::XML& document, const std::wstring& projectFile) {
   XML3::XMLElement& root = *document.GetRootElement();
-  const auto versionVariable = root.GetVariable("v");
-  const int64_t version = versionVariable ? versionVariable->GetValueInt(0) : 0;
-  if (version < static_cast<int64_t>(kProgramVersionNumber)) {
-    for (const auto& scene : ChildrenOf(root, "scenes")) {
-      if (version < 703) {
-        MoveBaysIntoBaysList(*scene);
-      }
-      if (version <= 1094) {
-        CopyTrackHeights(*scene);
+  const int32_t build = BuildNumber.load();
+  const int32_t version = ReadInt(root, "v");
+  if (version < build) {
+    const ElementList scenes = ChildrenOf(root, "scenes");
+    if (version < 703) {
+      for (const auto& scene : scenes) {
+        MoveBayIntoBaysList(*scene);
       }
     }
-    if (version <= 5917) {
+    if (version < 1095) {
+      for (const auto& scene : scenes) {
+        MoveTrackHeights(*scene);
+      }
+    }
+    if (version < 5918) {
       DeleteOldPeakFile(projectFile);
     }
-    root.GetOrAddVariable("v")->SetValueUInt(kProgramVersionNumber);
+    root.FindVariable("v", true)->SetValueInt(build);
   }
   RescaleProjectViewSizes(document, GetScreenWidth(true), GetScreenHeight(true));
 }

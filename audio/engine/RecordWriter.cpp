@@ -1,8 +1,9 @@
 // The record writer thread and its drain (see RecordWriter.h).
 //
 // Lock order: the track's record mutex (writer thread only), then the drain mutex (try_lock), then
-// one FIFO mutex at a time (inside REBUFFER::Read); W::recordingLock is taken alone, after the FIFO
-// mutexes have been released.
+// one FIFO mutex at a time (inside REBUFFER::Read); W::peakListLock is taken alone, after the FIFO
+// mutexes have been released. W::recordingLock (inside W::GetRecordingPart) is taken and released
+// before any of them.
 #include "engine/RecordWriter.h"
 
 #include <mfapi.h>
@@ -34,12 +35,10 @@ std::shared_ptr<RECORDINGTAKE> OpenRecordingTake(const std::vector<std::wstring>
   auto take = std::make_shared<RECORDINGTAKE>();
   take->channels.resize(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
+    take->channels[i].path = paths[i];
     take->channels[i].file = CreateFileW(paths[i].c_str(), GENERIC_READ | GENERIC_WRITE,
-                                         FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (take->channels[i].file == INVALID_HANDLE_VALUE) {
-      return nullptr;
-    }
   }
   return take;
 }
@@ -114,24 +113,21 @@ HRESULT WriteInterleaved(IMFSinkWriter* writer, DWORD stream, const std::vector<
 
 }  // namespace
 
-std::shared_ptr<RECORDINGTAKE> W::CreateRecordingPart(uint32_t, const std::shared_ptr<TRACK>& track, int) {
-  if (!track || !track->recordingState) {
-    return nullptr;
-  }
-  return track->recordingState->take;
-}
-
 void W::WriteRecordedChannel(std::shared_ptr<TRACK> track, uint64_t channel) {
   const std::shared_ptr<TRACK> held = std::move(track);
   if (!held) {
     return;
   }
   const uint32_t rate = GetAudioDeviceSampleRate(audioDevice);
-  const std::shared_ptr<RECORDINGTAKE> take = CreateRecordingPart(rate, held, 0);
+  if (!GetRecordingPart(rate, held, false)) {
+    return;
+  }
+  const std::shared_ptr<TrackRecording> recordingState = held->recordingState;
+  const std::shared_ptr<RECORDINGTAKE> take = recordingState ? recordingState->take : nullptr;
   if (!take) {
     return;
   }
-  TrackRecording& state = *held->recordingState;
+  TrackRecording& state = *recordingState;
   if (channel >= ChannelRecordCount(*held)) {
     return;
   }
@@ -205,13 +201,39 @@ void W::WriteRecordedChannel(std::shared_ptr<TRACK> track, uint64_t channel) {
     return;
   }
   const float peak = BlockPeak(block.data(), frames, sampleBytes);
-  AcquireSRWLockExclusive(&recordingLock);
+  AcquireSRWLockExclusive(&peakListLock);
   auto& peaks = take->channels[channel].peaks;
   if (peaks.capacity() < 30000) {
     peaks.reserve(30000);
   }
   peaks.emplace_back(peakPosition, peak);
-  ReleaseSRWLockExclusive(&recordingLock);
+  ReleaseSRWLockExclusive(&peakListLock);
+}
+
+void DrainRecordedTrack(W& app, const std::shared_ptr<TRACK>& track) {
+  if (!track || !track->recordingState) {
+    return;
+  }
+  const uint64_t channels = ChannelRecordCount(*track);
+  auto queued = [&] {
+    uint64_t bytes = 0;
+    for (uint64_t c = 0; c < channels; ++c) {
+      const std::shared_ptr<REBUFFER> fifo = ChannelFifo(*track, c);
+      bytes += fifo ? fifo->Size() : 0;
+    }
+    return bytes;
+  };
+  // Channel 0 drains every channel on the sink-writer road; a pass that moves nothing ends it.
+  for (uint64_t before = queued(); before != 0;) {
+    for (uint64_t c = 0; c < channels; ++c) {
+      app.WriteRecordedChannel(track, c);
+    }
+    const uint64_t after = queued();
+    if (after >= before) {
+      return;
+    }
+    before = after;
+  }
 }
 
 int W::RecordWriterThread() {

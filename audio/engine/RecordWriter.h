@@ -18,8 +18,9 @@
 //   into its take. Called by the writer thread (under the track's record mutex) and by the track
 //   render job (without it). It never waits for a lock: when another caller is draining the same
 //   track it returns at once and the data stays in the FIFO for the next call.
-// - CreateRecordingPart(rate, track, 0): the take of the track's recording state; empty when the
-//   track records nothing.
+// - The recording part that receives the track's audio is made, with the recording state below,
+//   by W::GetRecordingPart (RecordingParts.h); the writer asks for it without force before every
+//   block and writes nothing for a track that has none.
 //
 // Drain buffers: the writer drains into buffers of the track's recording state, never into the
 // track channels' work buffers, which the render job of the same track uses at the same time.
@@ -44,15 +45,22 @@
 #include <utility>
 #include <vector>
 
+class PART;
+class TRACK;
+class W;
+
 // The largest number of bytes drained from one channel FIFO per call.
 inline constexpr uint64_t kRecordDrainBytes = 40960;
 
 // The take that receives a track's recording: per channel, the open file of the channel's raw
 // samples (appended at its end) and the channel's peak list, {sample position, peak} pairs. The
-// peak lists are guarded by W::recordingLock; the files belong to whoever drains the track.
+// peak lists are guarded by W::peakListLock; the files belong to whoever drains the track.
 struct RECORDINGTAKE {
   struct Channel {
+    // INVALID_HANDLE_VALUE when the file could not be created (nothing is written for it) and on
+    // the sink-writer road, where the channel holds only its peak list.
     HANDLE file = INVALID_HANDLE_VALUE;
+    std::wstring path;
     std::vector<std::pair<int64_t, float>> peaks;
   };
   std::vector<Channel> channels;
@@ -64,13 +72,21 @@ struct RECORDINGTAKE {
   ~RECORDINGTAKE();
 };
 
-// Creates (replacing) one file per path, opened for appending raw samples; null when a file
-// cannot be created (the ones already created are closed again). Main thread.
+// Creates (replacing) one file per path, opened for appending raw samples and shared for reading
+// and writing; a file that cannot be created keeps INVALID_HANDLE_VALUE. Main thread.
 std::shared_ptr<RECORDINGTAKE> OpenRecordingTake(const std::vector<std::wstring>& paths);
 
-// The recording state of one track (TRACK::recordingState), made by whoever starts the recording
-// on the track, before the transport starts, and left alone while it runs.
+// The recording state of one track (TRACK::recordingState), made by W::GetRecordingPart with the
+// recording part and left alone while the recording runs; finishing the part clears `part`.
 struct TrackRecording {
+  // The track's recording part (in the track's parts while set); null once it was finished.
+  std::shared_ptr<PART> part;
+  // The file the sink writer writes (empty on the raw-file road).
+  std::wstring file;
+  // Bits per sample of the stream handed to the sink writer: the engine's width, 32 or 64.
+  int32_t bits = 32;
+  // Set when the track's format cannot be encoded here and a WAV file is recorded instead.
+  bool formatReplaced = false;
   // Held by the writer thread while it drains the track.
   std::mutex recordMutex;
   // Guards the drain buffers; only ever taken with try_lock.
@@ -85,7 +101,8 @@ struct TrackRecording {
   // always the time of `writtenFrames`).
   uint64_t writtenFrames = 0;
   int64_t writtenDuration = 0;
-  // While set, nothing is written for the track (another capture takes its input).
+  // The finishing exclusion: while set, nothing is written for the track (another capture takes
+  // its input) and W::FinishRecordings leaves the track alone.
   std::shared_ptr<void> alternateCapture;
   // A video-armed track writes its audio into its video capture's sink writer (when set) instead.
   uint8_t videoArmed = 0;
@@ -98,6 +115,11 @@ struct TrackRecording {
 // A recording state for a track of `channels` channels with its drain buffers, holding `take`.
 // Main thread.
 std::shared_ptr<TrackRecording> MakeTrackRecording(size_t channels, std::shared_ptr<RECORDINGTAKE> take);
+
+// Writes everything still queued in `track`'s channel FIFOs to its take (W::WriteRecordedChannel
+// until the FIFOs are empty or nothing moves). The caller makes sure that no writer thread drains
+// the track meanwhile. Main thread, after the transport stopped.
+void DrainRecordedTrack(W& app, const std::shared_ptr<TRACK>& track);
 
 // The id of the record writer thread that runs, or 0 (set by the thread when it starts).
 extern std::atomic<DWORD> RecordWriterThreadId;

@@ -60,6 +60,7 @@ struct RecordingTrack {
       paths.push_back(files.back()->path);
     }
     track->recordingState = MakeTrackRecording(channels, OpenRecordingTake(paths));
+    track->recordingState->part = AddPartAt(track, 0);
   }
 
   REBUFFER& Fifo(size_t channel) { return *GetTrackRenderState(*track)->channels[channel].fifo; }
@@ -210,6 +211,7 @@ TEST(RecordWriter, ThreadDrainsArmedTracksOnWakeAndEndsOnStop) {
   t.app->ReallocTrackBuffers(idle, true);
   TempWavFile idleFile;
   idle->recordingState = MakeTrackRecording(1, OpenRecordingTake({idleFile.path}));
+  idle->recordingState->part = AddPartAt(idle, 0);
   auto& idleFifo = *GetTrackRenderState(*idle)->channels[0].fifo;
 
   t.app->recording = 1;

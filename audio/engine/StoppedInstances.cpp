@@ -118,8 +118,9 @@ float PanGain(float gain, float pan, uint64_t channel) noexcept {
 
 std::shared_ptr<VV> W::FindPluginInstance(const LINKDEVICE* device) {
   if (!device) return nullptr;
+  // A plug-in's routing device carries the instance's GUID with its third group 0.
   for (const auto& instance : vsts) {
-    if (instance && IsEqualGUID(instance->g, device->g)) return instance;
+    if (instance && IsEqualGUID(W::WithThirdGroup(instance->g, 0), device->g)) return instance;
   }
   return nullptr;
 }

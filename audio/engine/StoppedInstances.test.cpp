@@ -172,8 +172,12 @@ TEST(StoppedInstances, CopyInstanceOutputPansAndPicksTheSource) {
 TEST(StoppedInstances, BusesAndInstancesAreFoundByTheDeviceGuid) {
   InstanceFixture f;
   auto device = MakeLinkDevice();
-  device->g = f.instance->g;
+  // The routing device of an instance: its GUID with the third group 0.
+  f.instance->g.Data3 = 0x1234;
+  device->g = W::WithThirdGroup(f.instance->g, 0);
   EXPECT_EQ(f.app->FindPluginInstance(device.get()), f.instance);
+  device->g = f.instance->g;
+  EXPECT_EQ(f.app->FindPluginInstance(device.get()), nullptr) << "the full GUID names no device";
   EXPECT_EQ(f.app->FindPluginInstance(nullptr), nullptr);
   auto other = std::make_shared<AE>();
   f.app->scenes.push_back(other);

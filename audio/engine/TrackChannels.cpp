@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/LinkOperations.h"
 #include "model/AE.h"
 #include "model/TRACK.h"
 #include "shell/W.h"
@@ -142,10 +143,9 @@ void W::ReallocTrackBuffers(std::shared_ptr<TRACK> track, bool direct) {
   if (track) {
     const int32_t blockLength = TrackBlockLength(*this);
     if (direct || !currentScene) {
-      track->BufferOp(kBufferResize, blockLength);
+      ResizeTrackBuffers(*track, blockLength);
     } else {
-      currentScene->ModifyLinksNoResult(
-          [&](std::vector<LINK>&) { track->BufferOp(kBufferResize, blockLength); });
+      currentScene->ModifyLinksNoResult([&](std::vector<LINK>&) { ResizeTrackBuffers(*track, blockLength); });
     }
   }
   track.reset();

@@ -106,13 +106,17 @@ std::shared_ptr<TrackEffectsPool> MakeTrackEffectsPool(int maxThreads) {
 }
 
 TrackEffectsPool::~TrackEffectsPool() {
+  // Waits for every outstanding item (none is cancelled) before the group and the pool go; must
+  // not run on one of the pool's own work items.
   if (cleanup_) {
     CloseThreadpoolCleanupGroupMembers(cleanup_, FALSE, nullptr);
     CloseThreadpoolCleanupGroup(cleanup_);
   }
+  cleanup_ = nullptr;
   if (pool_) {
     CloseThreadpool(pool_);
   }
+  pool_ = nullptr;
   DestroyThreadpoolEnvironment(&environment_);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/LinkMixing.h"
 #include "engine/MidiRender.h"
 #include "engine/PartRender.h"
+#include "engine/PlaybackSupport.h"
 #include "engine/PluginProcessing.h"
 #include "engine/TrackChannels.h"
 #include "engine/TrackStretch.h"
@@ -60,8 +61,8 @@ void W::PrepareTransport() {
   if (runningRecordWriters.load() != 0) {
     StopRecordWriter();
   }
-  // Silences and clears every plug-in instance and every track's render buffers.
-  ResetAudioState(true);
+  // Silences the MIDI outputs and every plug-in instance and empties every track's buffers.
+  ResetMidiAndTrackBuffers(true);
 
   std::shared_ptr<AE> scene = GetCurrentAE();
   const EngineDeviceView device = EngineDevice(*this);
@@ -106,6 +107,9 @@ void W::Stop(int32_t a, int32_t b) {
   (void)a;
   (void)b;
   const bool wasMasterRecording = engine && engine->masterRecording.load();
+  if (recording.load() != 0) {
+    recordingsToFinish.store(true);
+  }
   playing.store(false);
   recording.store(0);
   if (AudioEngineState* state = engine.get()) {
@@ -120,6 +124,12 @@ void W::Stop(int32_t a, int32_t b) {
   // The conversion of the master recording waits for a dialog; it must not run inside a buffer.
   if (wasMasterRecording && AudioThreadId.load() != GetCurrentThreadId()) {
     FinishMasterRecording();
+  }
+  // Finishing the tracks' recordings changes part lists and shows the results; a stop on the audio
+  // thread leaves it to the next stop on the main thread, after the writer thread has ended.
+  if (AudioThreadId.load() != GetCurrentThreadId() && recordingsToFinish.exchange(false)) {
+    StopRecordWriter();
+    FinishRecordings(false);
   }
 }
 
@@ -143,36 +153,32 @@ void W::SetPlayPosition(uint64_t position, bool notify) {
   playPosition = position;
 }
 
-void W::ArmNextMarkerAction(uint64_t position, bool resetCounters) {
+void W::FindNextActionMarker(uint64_t position, bool reset) {
   AudioEngineState* state = engine.get();
   std::shared_ptr<AE> scene = currentScene;
   if (!state || !scene) {
     return;
   }
+  if (reset) {
+    for (const auto& marker : scene->markers) {
+      if (marker) {
+        marker->actionCounter = 0;
+      }
+    }
+  }
   state->nextMarkerAction.reset();
   state->nextMarkerPosition = ~0ull;
   for (const auto& marker : scene->markers) {
-    if (!marker) {
-      continue;
-    }
-    if (resetCounters) {
-      marker->actionCounter = 0;
-    }
-    const bool hasAction = !marker->guids.empty() || marker->GoValid || marker->ToTempo2 != 0;
-    if (!hasAction || state->nextMarkerAction) {
+    if (!marker || !IsActionMarker(*marker)) {
       continue;
     }
     const uint64_t at = scene->BeatToSample(scene->PositionToBeat(marker->pos));
     if (at >= position) {
       state->nextMarkerAction = marker;
       state->nextMarkerPosition = at;
+      return;
     }
   }
-}
-
-void W::CollectRecordingParts(std::vector<std::shared_ptr<PART>>& parts, int32_t flag) {
-  (void)flag;
-  parts.clear();
 }
 
 void W::RequestMidiRecollect() {
@@ -211,27 +217,17 @@ void W::SetPlayingSpeed(float speed) {
   }
 }
 
-void W::ResetAudioState(bool controllersOnly) {
-  // Instances hear "all notes off" on every channel whichever the request; MIDI output ports are
-  // not opened by the application yet, so there is nothing else to silence.
+void W::ResetMidiAndTrackBuffers(bool controllersOnly) {
+  // The instances' panic is "all notes off" on every channel whichever the request.
   (void)controllersOnly;
-  for (const auto& instance : vsts) {
-    if (!instance) {
-      continue;
-    }
-    instance->SendMidiPanic(instance->host.get());
-    if (instance->host) {
-      instance->host->ClearIn();
-      instance->host->ClearOut();
-    }
-  }
+  SilenceMidiOutputsAndPlugins(*this);
   std::shared_ptr<AE> scene = currentScene;
   if (!scene) {
     return;
   }
   for (const auto& track : scene->tracks) {
     if (track && GetTrackRenderState(*track)) {
-      track->BufferOp(kBufferZeroRender, std::any());
+      track->BufferOp(kBufferEmptyAll, std::any());
     }
   }
 }

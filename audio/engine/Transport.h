@@ -2,8 +2,10 @@
 // The transport around the engine: W::PrepareTransport before every start of playback, recording
 // or an offline render; W::CloseAudioDevice when the device is released; and the application
 // object's transport operations that the per-buffer road calls (W::Stop, W::OnPlayRangeEnd,
-// W::SetPlayPosition, W::ArmNextMarkerAction, W::CollectRecordingParts, W::RequestMidiRecollect,
-// W::SetPlayingSpeed, W::ResetAudioState), all declared with W.
+// W::SetPlayPosition, W::FindNextActionMarker, W::FinishRecordings (RecordingParts.h),
+// W::RequestMidiRecollect,
+// W::SetPlayingSpeed, W::ResetMidiAndTrackBuffers), all declared with W; the two playback support
+// operations among them are described in engine/PlaybackSupport.h.
 //
 // W::PrepareTransport, in order: stops a record writer that still runs; silences and clears every
 // plug-in instance and MIDI output; clears every track's render buffers; sizes every track's
@@ -15,17 +17,19 @@
 // W::Stop(a, b): clears playing and recording, sets the after-stop tail to four seconds of frames
 // (no plug-in instance reaches the outputs meanwhile) and the stop-notification countdown to 3,
 // sets the record writer's stop event and, when the master output was recorded, finishes that
-// recording. A stop that the audio thread makes (reverse play reaching 0, the end of the play
-// range) leaves the conversion, which shows dialogs, to the main thread: it runs at the next
-// W::Stop there (the main window hears of every stop through message 1475).
+// recording; when the tracks recorded, it waits for the record writer and finishes their recording
+// parts (W::FinishRecordings without keeping takes). A stop that the audio thread makes (reverse
+// play reaching 0, the end of the play range) leaves the conversion, which shows dialogs, and the
+// finishing of the recording parts to the main thread: they run at the next W::Stop there (the
+// main window hears of every stop through message 1475).
 //
 // W::OnPlayRangeEnd(target, restart): with a target, the play position moves there; without one,
 // a looping transport returns to the loop start (AE::range3) and any other stops.
 //
-// Threads: main thread (PrepareTransport, CloseAudioDevice, SetPlayingSpeed, ResetAudioState);
-// Stop, OnPlayRangeEnd, SetPlayPosition and ArmNextMarkerAction are also called by the per-buffer
-// handler on the audio thread with the engine mutex held; none of them waits for the audio thread
-// there.
+// Threads: main thread (PrepareTransport, CloseAudioDevice, SetPlayingSpeed,
+// ResetMidiAndTrackBuffers); Stop, OnPlayRangeEnd, SetPlayPosition and FindNextActionMarker are
+// also called by the per-buffer handler on the audio thread with the engine mutex held; none of
+// them waits for the audio thread there.
 #include <cstdint>
 
 class W;

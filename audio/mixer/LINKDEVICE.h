@@ -20,7 +20,9 @@
 
 // Device kinds that code outside the routing menus tests for.
 inline constexpr int32_t kLinkDeviceAudio = 1;  // the audio device of the application object
-inline constexpr int32_t kLinkDeviceMidi = 3;   // the MIDI ports ("MIDI In %i", "MIDI Out %i")
+inline constexpr int32_t kLinkDevicePlugin = 3;   // a hosted plug-in instance
+inline constexpr int32_t kLinkDeviceMidiIn = 4;   // a MIDI input port ("MIDI Input")
+inline constexpr int32_t kLinkDeviceMidiOut = 5;  // a MIDI output port ("MIDI Output")
 inline constexpr int32_t kLinkDeviceAux = 9;    // an aux bus ("AUX %zu")
 inline constexpr int32_t kLinkDeviceStream = 10;  // a streaming server ("STREAM %zu")
 
@@ -42,8 +44,8 @@ struct LINKPORT {
 struct LINKDEVICE {
   GUID g{};
   std::wstring name;
-  // kLinkDeviceAudio, kLinkDeviceMidi, kLinkDeviceAux, kLinkDeviceStream or another device kind
-  // of the routing list.
+  // kLinkDeviceAudio, kLinkDevicePlugin, kLinkDeviceMidiIn, kLinkDeviceMidiOut, kLinkDeviceAux,
+  // kLinkDeviceStream or another device kind of the routing list.
   int32_t kind = 0;
   std::vector<std::shared_ptr<LINKPORT>> ports;
 };

@@ -438,14 +438,14 @@ class AE {
   // duplicate shares the source's payload records. Main thread.
   void ResolvePartCopies();
 
-  // The routing devices that this scene's link end points are resolved against: the device and
-  // MIDI ports of the application object followed by this scene's own aux buses and streaming
-  // servers, as last built by W::BuildRoutingDevices (`sceneRoutingDevices`); before the first
+  // The routing devices that this scene's link end points are resolved against: the list that
+  // W::BuildRoutingDevices last gave to every scene of the application object (the audio device,
+  // the buses and streaming servers of every scene, MIDI ports, plug-ins; `sceneRoutingDevices`); before the first
   // build, the list of the application object that holds the scene (`owner`, else
   // W::GetMain(false)). A copy of the list of shared pointers. Main thread, or the audio thread
   // while the list is not rebuilt.
   std::vector<std::shared_ptr<LINKDEVICE>> RoutingDevices() const;
-  // This scene's routing devices, set by W::BuildRoutingDevices; empty before the first build.
+  // The routing devices given to this scene by W::BuildRoutingDevices; empty before the first build.
   std::vector<std::shared_ptr<LINKDEVICE>> sceneRoutingDevices;
   // The routing device with GUID `g`, first match in list order; empty when none.
   std::shared_ptr<LINKDEVICE> FindLinkDevice(const GUID& g) const;

@@ -405,7 +405,7 @@ const std::vector<KindCase>& KindCases() {
       {"13 aux bus state",
        [](Fixture& f) {
          f.bus0->name = L"Hall";
-         f.bus0->volume = 0.5f;
+         f.bus0->strip.fader = 0.5f;
        },
        [](Fixture& f, GENERICITEMCHANGE& a) {
          a.scene = f.scene.get();
@@ -414,11 +414,11 @@ const std::vector<KindCase>& KindCases() {
          a.snapshot = AuxXmlText(*f.bus0);
          f.bus0->name = L"Plate";
          f.bus0->channels = 4;
-         f.bus0->volume = 0.75f;
+         f.bus0->strip.fader = 0.75f;
        },
        [](Fixture& f) {
          return FormatString("%s %u %.3f %s", U8(f.bus0->name).c_str(), f.bus0->channels,
-                             static_cast<double>(f.bus0->volume), GuidToXmlText(f.bus0->g).c_str()) +
+                             static_cast<double>(f.bus0->strip.fader), GuidToXmlText(f.bus0->g).c_str()) +
                 " | " + f.AuxOrder();
        }},
       {"19 track name",
@@ -681,6 +681,8 @@ TEST(GenericItemChange, CreatedAuxBusComesBackAtTheEnd) {
   action->snapshot = f.bus1;
   const std::shared_ptr<W> application = W::GetMain(false);
   ASSERT_NE(application, nullptr);
+  // An audio device with channels: without a device nothing is rebuilt.
+  application->audioDevice.outputChannels = 2;
   action->Undo();
   EXPECT_EQ(f.AuxOrder(), "bus0 ");
   EXPECT_TRUE(application->routingDevices.empty()) << "undo rebuilds no routing devices";

@@ -8,9 +8,9 @@
 // - Link pruning decides presence by GUID, not by object identity: a link keeps the device, port
 //   and track records it holds for as long as the scene still has records with the same GUIDs, so a
 //   rebuild of the routing devices (which makes new records) does not cut links.
-// - Each scene resolves its links against its own routing devices (the application object's audio
-//   and MIDI devices plus the scene's own aux buses and streaming servers), which
-//   W::BuildRoutingDevices rebuilds for every scene at once; so a scene that is not current keeps
+// - Each scene resolves its links against the routing device list that W::BuildRoutingDevices
+//   gives to every scene of the application object at once (the audio device, every scene's aux
+//   buses and streaming servers, MIDI ports and plug-ins); so a scene that is not current keeps
 //   its links to its own buses.
 #include <cmath>
 #include <cstring>

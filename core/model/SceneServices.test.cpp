@@ -1,17 +1,22 @@
-// The scene's services for the editing code: routing devices of the application object, take
-// switching, snapshot records, the colour set, track effect chains and the panners' saved form.
+// The scene's services for the editing code: routing devices and default links of the application
+// object, take switching, snapshot records, the colour set, track effect chains and the panners'
+// saved form.
 #include <gtest/gtest.h>
 
 #include <d2d1.h>
 
+#include <algorithm>
 #include <any>
+#include <cstdio>
 #include <array>
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/AUX.h"
+#include "hosting/VV.h"
 #include "mixer/LINKDEVICE.h"
 #include "mixer/PAN.h"
 #include "model/AE.h"
@@ -26,94 +31,255 @@
 
 namespace {
 
-// ---- Routing devices --------------------------------------------------------------------------
+// ---- Routing devices and default links --------------------------------------------------------
 
-struct PortView {
-  std::wstring name;
-  uint8_t output;
-  uint64_t index;
-  int32_t signal;
-  bool operator==(const PortView&) const = default;
-};
-
-std::vector<PortView> Ports(const LINKDEVICE& device) {
-  std::vector<PortView> ports;
-  for (const auto& port : device.ports) {
-    ports.push_back({port->name, port->output, port->index, port->signal});
+// A driver that answers only what the routing devices ask: its channel counts and, per channel,
+// a name ("In 1", "Out 2", ...). Lives on the test's stack; the references are not counted.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class ChannelNamingDriver final : public IAsioDriver {
+ public:
+  ChannelNamingDriver(long inputs, long outputs) : inputs_(inputs), outputs_(outputs) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  AsioBool init(void*) override { return 1; }
+  void getDriverName(char* name) override { name[0] = 0; }
+  long getDriverVersion() override { return 1; }
+  void getErrorMessage(char* text) override { text[0] = 0; }
+  AsioError start() override { return ASE_OK; }
+  AsioError stop() override { return ASE_OK; }
+  AsioError getChannels(long* inputs, long* outputs) override {
+    *inputs = inputs_;
+    *outputs = outputs_;
+    return ASE_OK;
   }
-  return ports;
+  AsioError getLatencies(long*, long*) override { return ASE_NotPresent; }
+  AsioError getBufferSize(long*, long*, long*, long*) override { return ASE_NotPresent; }
+  AsioError canSampleRate(AsioSampleRate) override { return ASE_NotPresent; }
+  AsioError getSampleRate(AsioSampleRate*) override { return ASE_NotPresent; }
+  AsioError setSampleRate(AsioSampleRate) override { return ASE_NotPresent; }
+  AsioError getClockSources(AsioClockSource*, long*) override { return ASE_NotPresent; }
+  AsioError setClockSource(long) override { return ASE_NotPresent; }
+  AsioError getSamplePosition(AsioSamples*, AsioTimeStamp*) override { return ASE_NotPresent; }
+  AsioError getChannelInfo(AsioChannelInfo* info) override {
+    snprintf(info->name, sizeof(info->name), "%s %ld", info->isInput ? "In" : "Out", info->channel + 1);
+    return ASE_OK;
+  }
+  AsioError createBuffers(AsioBufferInfo*, long, long, AsioCallbacks*) override { return ASE_NotPresent; }
+  AsioError disposeBuffers() override { return ASE_OK; }
+  AsioError controlPanel() override { return ASE_OK; }
+  AsioError future(long, void*) override { return ASE_NotPresent; }
+  AsioError outputReady() override { return ASE_NotPresent; }
+
+ private:
+  long inputs_;
+  long outputs_;
+};
+#pragma GCC diagnostic pop
+
+constexpr GUID kDriverClassId = {0x11223344, 0x5566, 0x7788, {0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff, 0x01}};
+
+GUID Group(GUID g, uint16_t group) { return W::WithThirdGroup(g, group); }
+
+GUID NewGuid() {
+  GUID g;
+  CoCreateGuid(&g);
+  return g;
 }
 
+// A window with one scene whose audio device is the driver above (inputs, outputs); the driver
+// record is taken out again before the record goes, so that it does not release the stack object.
 struct RoutingFixture {
   ModelStateGuard guard;
   std::shared_ptr<AE> scene = std::make_shared<AE>();
   std::shared_ptr<W> window = RegisterWindowWith(scene);
-  std::shared_ptr<AUX> bus1 = MakeAux();
-  std::shared_ptr<AUX> bus2 = MakeAux();
-  STREAMSERVER server;
+  ChannelNamingDriver driver;
 
-  RoutingFixture() {
-    window->audioDevice.inputChannels = 1;
-    window->audioDevice.outputChannels = 2;
-    window->midiPorts = {1, 1};
-    bus2->channels = 1;
-    scene->aux = {bus1, bus2};
-    CoCreateGuid(&server.g);
-    scene->streamingservers = {server};
+  explicit RoutingFixture(long inputs = 2, long outputs = 2) : driver(inputs, outputs) {
+    window->asioDriver.classId = kDriverClassId;
+    window->asioDriver.name = L"Test device";
+    window->asioDriver.instance = &driver;
+    window->BuildRoutingDevices();
+  }
+  ~RoutingFixture() {
+    for (const auto& w : W::Windows()) w->asioDriver.instance = nullptr;
+  }
+  std::shared_ptr<LINKDEVICE> Device(const GUID& g) const {
+    for (const auto& device : window->routingDevices) {
+      if (device && IsEqualGUID(device->g, g)) return device;
+    }
+    return nullptr;
+  }
+  // A track of `channels` channels appended to the scene.
+  std::shared_ptr<TRACK> Track(int32_t channels) {
+    auto track = AddTrackTo(scene);
+    track->forcedChannelCount = channels;
+    return track;
+  }
+  std::vector<LINK> Links() const {
+    std::vector<LINK> copy;
+    scene->ReadLinks([&](const std::vector<LINK>& links) { copy = links; });
+    return copy;
   }
 };
 
-TEST(RoutingDevices, BuiltInOrderWithNamesPortsAndTheirRecordsGuids) {
-  RoutingFixture f;
-  f.window->BuildRoutingDevices();
-  const auto& devices = f.window->routingDevices;
-  ASSERT_EQ(devices.size(), 5u);
-
+TEST(RoutingDevices, TheAudioDevicePortsAreDerivedFromTheDriverClassId) {
+  RoutingFixture f(2, 2);
+  const GUID id = Group(kDriverClassId, 0);
+  EXPECT_TRUE(IsEqualGUID(f.window->asioDriver.routingId, id));
+  ASSERT_FALSE(f.window->routingDevices.empty());
+  const LINKDEVICE& device = *f.window->routingDevices.front();
+  EXPECT_EQ(device.kind, kLinkDeviceAudio);
+  EXPECT_TRUE(IsEqualGUID(device.g, id));
+  EXPECT_EQ(device.name, L"Test device");
   struct Expected {
-    const char* label;
-    int32_t kind;
-    std::wstring name;
-    std::vector<PortView> ports;
-  };
-  const Expected expected[] = {
-      {"audio device", kLinkDeviceAudio, L"",
-       {{L"Audio In 1", 0, 0, 0}, {L"Audio Out 1", 1, 0, 0}, {L"Audio Out 2", 1, 1, 0}}},
-      {"MIDI ports", kLinkDeviceMidi, L"", {{L"MIDI In 1", 0, 0, 1}, {L"MIDI Out 1", 1, 0, 1}}},
-      {"stereo aux bus", kLinkDeviceAux, L"AUX 1",
-       {{L"Audio In 1", 0, 0, 0}, {L"Audio In 2", 0, 1, 0}, {L"Audio Out 1", 1, 0, 0},
-        {L"Audio Out 2", 1, 1, 0}}},
-      {"mono aux bus", kLinkDeviceAux, L"AUX 2", {{L"Audio In 1", 0, 0, 0}, {L"Audio Out 1", 1, 0, 0}}},
-      {"streaming server", kLinkDeviceStream, L"STREAM 1", {}},
-  };
-  for (size_t i = 0; i < devices.size(); ++i) {
-    SCOPED_TRACE(expected[i].label);
-    EXPECT_EQ(devices[i]->kind, expected[i].kind);
-    EXPECT_EQ(devices[i]->name, expected[i].name);
-    EXPECT_TRUE(Ports(*devices[i]) == expected[i].ports);
-    for (size_t p = 0; p < devices[i]->ports.size(); ++p) {
-      const LINKPORT& port = *devices[i]->ports[p];
-      EXPECT_EQ(port.overallIndex, p);
-      GUID derived = devices[i]->g;
-      derived.Data3 = static_cast<unsigned short>(p);
-      EXPECT_TRUE(IsEqualGUID(port.g, derived)) << "port " << p;
-    }
+    uint16_t group;
+    const wchar_t* name;
+    uint8_t output;
+    uint64_t index;
+    uint64_t overall;
+  } expected[] = {{1, L"In 1", 0, 0, 0}, {2, L"In 2", 0, 1, 1}, {3, L"Out 1", 1, 0, 2}, {4, L"Out 2", 1, 1, 3}};
+  ASSERT_EQ(device.ports.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const LINKPORT& port = *device.ports[i];
+    EXPECT_TRUE(IsEqualGUID(port.g, Group(kDriverClassId, expected[i].group)));
+    EXPECT_EQ(port.name, expected[i].name);
+    EXPECT_EQ(port.output, expected[i].output);
+    EXPECT_EQ(port.index, expected[i].index);
+    EXPECT_EQ(port.overallIndex, expected[i].overall);
+    EXPECT_EQ(port.signal, 0);
   }
-  EXPECT_TRUE(IsEqualGUID(devices[2]->g, f.bus1->g));
-  EXPECT_TRUE(IsEqualGUID(devices[3]->g, f.bus2->g));
-  EXPECT_TRUE(IsEqualGUID(devices[4]->g, f.server.g));
-  EXPECT_FALSE(IsEqualGUID(devices[0]->g, devices[1]->g));
 }
 
-TEST(RoutingDevices, ARebuildKeepsEveryGuidSoLinksFindTheirPorts) {
+TEST(RoutingDevices, BusesAndServersAreNumberedPerSceneAndSharedByAllScenes) {
   RoutingFixture f;
+  auto other = std::make_shared<AE>();
+  other->owner = f.window.get();
+  f.window->scenes.push_back(other);
+  auto bus1 = MakeAux(2);
+  auto bus2 = MakeAux(2);
+  f.scene->aux = {bus1};
+  other->aux = {bus2};
+  STREAMSERVER server;
+  server.g = NewGuid();
+  other->streamingservers = {server};
+  f.window->BuildRoutingDevices();
+
+  EXPECT_EQ(f.scene->sceneRoutingDevices, f.window->routingDevices) << "one list, the same records";
+  EXPECT_EQ(other->sceneRoutingDevices, f.window->routingDevices);
+  for (const auto& bus : {bus1, bus2}) {
+    const auto device = f.Device(bus->g);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->kind, kLinkDeviceAux);
+    EXPECT_EQ(device->name, L"AUX 1") << "numbering starts again in every scene";
+    ASSERT_EQ(device->ports.size(), 4u);
+    for (uint16_t p = 0; p < 4; ++p) {
+      const LINKPORT& port = *device->ports[p];
+      EXPECT_TRUE(IsEqualGUID(port.g, Group(bus->g, p))) << p;
+      EXPECT_EQ(port.name, L"AUX 1");
+      EXPECT_EQ(port.output, p % 2) << "in, out per bus channel";
+      EXPECT_EQ(port.index, p);
+      EXPECT_EQ(port.overallIndex, p);
+    }
+  }
+  const auto stream = f.Device(server.g);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->kind, kLinkDeviceStream);
+  EXPECT_EQ(stream->name, L"STREAM 1");
+  ASSERT_EQ(stream->ports.size(), 1u);
+  EXPECT_TRUE(IsEqualGUID(stream->ports[0]->g, server.g));
+  EXPECT_EQ(stream->ports[0]->output, 1);
+}
+
+TEST(RoutingDevices, MidiPortsAndHostedPlugins) {
+  RoutingFixture f;
+  W::MIDIPORTRECORD input{L"Keys", NewGuid(), {}, 1};
+  W::MIDIPORTRECORD output{L"Synth", NewGuid(), {}, 1};
+  f.window->midiInputRecords = {input};
+  f.window->midiOutputRecords = {output};
+  auto plugin = std::make_shared<VV>();
+  plugin->midiInputs = 1;
+  plugin->audioInputs = 2;
+  plugin->audioOutputs = 2;
+  f.window->vsts = {plugin};
+  f.window->BuildRoutingDevices();
+
+  struct MidiCase {
+    const char* label;
+    const W::MIDIPORTRECORD& record;
+    const W::MIDIPORTRECORD& written;
+    int32_t kind;
+    const wchar_t* portName;
+    uint8_t output;
+  } midi[] = {{"input", input, f.window->midiInputRecords[0], kLinkDeviceMidiIn, L"MIDI Input", 0},
+              {"output", output, f.window->midiOutputRecords[0], kLinkDeviceMidiOut, L"MIDI Output", 1}};
+  for (const MidiCase& c : midi) {
+    SCOPED_TRACE(c.label);
+    const auto device = f.Device(Group(c.record.g, 0));
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(IsEqualGUID(c.written.routingId, device->g));
+    EXPECT_EQ(device->kind, c.kind);
+    EXPECT_EQ(device->name, c.record.name);
+    ASSERT_EQ(device->ports.size(), 1u);
+    EXPECT_TRUE(IsEqualGUID(device->ports[0]->g, Group(c.record.g, 1)));
+    EXPECT_EQ(device->ports[0]->name, c.portName);
+    EXPECT_EQ(device->ports[0]->signal, 1);
+    EXPECT_EQ(device->ports[0]->output, c.output);
+  }
+
+  const auto device = f.Device(Group(plugin->g, 0));
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->kind, kLinkDevicePlugin);
+  struct PortCase {
+    const wchar_t* name;
+    int32_t signal;
+    uint8_t output;
+  } ports[] = {{L"MIDI In 1", 1, 0}, {L"Audio In 1", 0, 0}, {L"Audio In 2", 0, 0}, {L"Audio Out 1", 0, 1},
+               {L"Audio Out 2", 0, 1}};
+  ASSERT_EQ(device->ports.size(), 5u);
+  for (uint16_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(IsEqualGUID(device->ports[i]->g, Group(plugin->g, static_cast<uint16_t>(i + 1))));
+    EXPECT_EQ(device->ports[i]->name, ports[i].name);
+    EXPECT_EQ(device->ports[i]->signal, ports[i].signal);
+    EXPECT_EQ(device->ports[i]->output, ports[i].output);
+  }
+}
+
+TEST(RoutingDevices, WithoutADriverOrChannelsNothingIsRebuiltOrPruned) {
+  RoutingFixture f;
+  const auto before = f.window->routingDevices;
+  auto track = f.Track(2);
+  f.window->ConnectNewTrack(track);
+  const size_t links = f.Links().size();
+  ASSERT_GT(links, 0u);
+
+  f.window->asioDriver.instance = nullptr;
+  f.window->audioDevice.inputChannels = 0;
+  f.window->audioDevice.outputChannels = 0;
+  f.window->BuildRoutingDevices();
+  EXPECT_EQ(f.window->routingDevices, before);
+  EXPECT_EQ(f.Links().size(), links) << "the device links are kept";
+}
+
+TEST(RoutingDevices, ARebuildKeepsTheIdentifiersAndPrunesLinksOfGoneDevices) {
+  RoutingFixture f;
+  auto bus = MakeAux(2);
+  f.scene->aux = {bus};
   f.window->BuildRoutingDevices();
   const auto first = f.window->routingDevices;
-  LINK link;
-  link.from.device = first[2];
-  link.from.port = first[2]->ports[2];
-  link.to.device = first[0];
-  link.to.port = first[0]->ports[1];
-  std::vector<LINK> links = {link};
+  auto track = f.Track(2);
+  f.scene->ModifyLinksNoResult([&](std::vector<LINK>& links) {
+    LINK send = MakeLink();
+    send.from.track = track;
+    send.to.device = f.Device(bus->g);
+    send.to.port = f.Device(bus->g)->ports[0];
+    links.push_back(send);
+  });
+  f.window->ConnectNewTrack(track);
+  const size_t links = f.Links().size();
 
   f.window->BuildRoutingDevices();
   ASSERT_EQ(f.window->routingDevices.size(), first.size());
@@ -121,23 +287,166 @@ TEST(RoutingDevices, ARebuildKeepsEveryGuidSoLinksFindTheirPorts) {
     EXPECT_NE(f.window->routingDevices[i], first[i]) << "new records";
     EXPECT_TRUE(IsEqualGUID(f.window->routingDevices[i]->g, first[i]->g));
   }
-  EXPECT_EQ(PruneLinkList(links, {}, f.window->routingDevices), 0u);
+  EXPECT_EQ(f.Links().size(), links);
 
-  f.scene->aux = {f.bus2};
+  f.scene->aux.clear();
   f.window->BuildRoutingDevices();
-  EXPECT_EQ(PruneLinkList(links, {}, f.window->routingDevices), 1u) << "the bus is gone";
+  EXPECT_EQ(f.Links().size(), links - 1) << "the send to the removed bus is pruned";
 }
 
-TEST(RoutingDevices, WithoutACurrentSceneOnlyTheDevicesOfTheApplication) {
-  ModelStateGuard guard;
-  W window;
-  window.audioDevice.outputChannels = 2;
-  window.BuildRoutingDevices();
-  ASSERT_EQ(window.routingDevices.size(), 2u);
-  EXPECT_EQ(window.routingDevices[0]->kind, kLinkDeviceAudio);
-  EXPECT_EQ(window.routingDevices[0]->ports.size(), 2u);
-  EXPECT_EQ(window.routingDevices[1]->kind, kLinkDeviceMidi);
-  EXPECT_TRUE(window.routingDevices[1]->ports.empty());
+// The default links of a track: the device outputs it plays to and the device inputs it records
+// from, ordered by track channel (the link order within a sorted list is not fixed).
+struct DefaultLinks {
+  std::vector<uint64_t> outputs;
+  std::vector<uint64_t> inputs;
+};
+
+DefaultLinks DefaultLinksOf(const std::vector<LINK>& links, const std::shared_ptr<TRACK>& track, long inputs) {
+  std::vector<std::pair<uint64_t, uint64_t>> outputs;
+  std::vector<std::pair<uint64_t, uint64_t>> ins;
+  for (const LINK& link : links) {
+    if (link.from.track == track && link.to.device && link.to.device->kind == kLinkDeviceAudio) {
+      EXPECT_EQ(link.from.prepost, 1);
+      EXPECT_EQ(link.to.port->output, 1);
+      EXPECT_EQ(link.to.port->overallIndex, link.to.port->index + static_cast<uint64_t>(inputs));
+      EXPECT_TRUE(IsEqualGUID(link.to.port->g,
+                              Group(kDriverClassId, static_cast<uint16_t>(link.to.port->overallIndex + 1))));
+      outputs.emplace_back(link.from.ci, link.to.port->index);
+    }
+    if (link.to.track == track && link.from.device && link.from.device->kind == kLinkDeviceAudio) {
+      EXPECT_EQ(link.from.port->output, 0);
+      EXPECT_TRUE(IsEqualGUID(link.from.port->g, Group(kDriverClassId, static_cast<uint16_t>(link.from.port->index + 1))));
+      ins.emplace_back(link.to.ci, link.from.port->index);
+    }
+  }
+  std::sort(outputs.begin(), outputs.end());
+  std::sort(ins.begin(), ins.end());
+  DefaultLinks found;
+  for (const auto& pair : outputs) found.outputs.push_back(pair.second);
+  for (const auto& pair : ins) found.inputs.push_back(pair.second);
+  return found;
+}
+
+TEST(RoutingDevices, ANewTrackGetsItsDefaultLinksOnce) {
+  struct Case {
+    const char* label;
+    long inputs;
+    long outputs;
+    int32_t channels;
+    size_t position;  // tracks before it in the scene
+    std::vector<uint64_t> outputs_;
+    std::vector<uint64_t> inputs_;
+  } cases[] = {
+      {"second stereo track, 8 inputs", 8, 2, 2, 1, {0, 1}, {2, 3}},
+      {"fifth stereo track wraps to input 0", 8, 2, 2, 4, {0, 1}, {0, 1}},
+      {"third stereo track, 4 inputs", 4, 2, 2, 2, {0, 1}, {0, 1}},
+      {"stereo track starting at the last input wraps", 3, 2, 2, 1, {0, 1}, {2, 0}},
+      {"stereo track on one output", 2, 1, 2, 0, {0, 0}, {0, 1}},
+      {"mono track reaches outputs 0 and 1", 8, 2, 1, 3, {0, 1}, {3}},
+      {"mono track on one output keeps one output link", 2, 1, 1, 0, {0}, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RoutingFixture f(c.inputs, c.outputs);
+    for (size_t i = 0; i < c.position; ++i) f.Track(2);
+    auto track = f.Track(c.channels);
+    f.window->ConnectNewTrack(track);
+    f.window->ConnectNewTrack(track);
+    const DefaultLinks found = DefaultLinksOf(f.Links(), track, c.inputs);
+    EXPECT_EQ(found.outputs, c.outputs_);
+    EXPECT_EQ(found.inputs, c.inputs_);
+    EXPECT_EQ(f.Links().size(), c.outputs_.size() + c.inputs_.size()) << "connecting twice leaves one set";
+  }
+}
+
+TEST(RoutingDevices, DefaultTrackLinksReplaceOnlyTheTracksDeviceLinks) {
+  RoutingFixture f(2, 2);
+  auto track = f.Track(2);
+  auto other = f.Track(2);
+  auto bus = MakeAux(2);
+  f.scene->aux = {bus};
+  f.window->BuildRoutingDevices();
+  const auto busDevice = f.Device(bus->g);
+  f.window->ConnectNewTrack(other);
+  std::vector<LINK> links = f.Links();
+  LINK send = MakeLink();
+  send.from.track = track;
+  send.to.device = busDevice;
+  send.to.port = busDevice->ports[0];
+  links.push_back(send);
+  const size_t before = links.size();
+
+  f.window->CreateDefaultTrackLinks(track, links);
+  EXPECT_EQ(links.size(), before + 4);
+  f.window->CreateDefaultTrackLinks(track, links);
+  EXPECT_EQ(links.size(), before + 4) << "the track's own device links are replaced";
+  EXPECT_EQ(DefaultLinksOf(links, other, 2).outputs.size(), 2u) << "another track's links stay";
+  EXPECT_EQ(std::count_if(links.begin(), links.end(), [&](const LINK& l) { return l.to.device == busDevice; }), 1)
+      << "the track's send to a bus stays";
+
+  std::vector<LINK> untouched = links;
+  f.window->CreateDefaultTrackLinks(nullptr, untouched);
+  EXPECT_EQ(untouched.size(), links.size());
+}
+
+TEST(RoutingDevices, DefaultAuxLinksSendEachBusChannelToADeviceOutput) {
+  struct Case {
+    const char* label;
+    long outputs;
+    uint32_t channels;
+    std::vector<uint64_t> expected;
+  } cases[] = {{"stereo bus, two outputs", 2, 2, {0, 1}},
+               {"stereo bus, one output", 1, 2, {0, 0}},
+               {"four-channel bus, two outputs", 2, 4, {0, 1, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RoutingFixture f(2, c.outputs);
+    auto bus = MakeAux(static_cast<int32_t>(c.channels));
+    f.scene->aux = {bus};
+    f.window->BuildRoutingDevices();
+    auto track = f.Track(2);
+    f.scene->ModifyLinksNoResult([&](std::vector<LINK>& links) {
+      f.window->CreateDefaultAuxLinks(bus, f.scene, links);
+      f.window->CreateDefaultTrackLinks(track, links);
+      f.window->CreateDefaultAuxLinks(nullptr, f.scene, links);
+      f.window->CreateDefaultAuxLinks(bus, nullptr, links);
+    });
+    f.scene->PruneLinks();
+    const std::vector<LINK> links = f.Links();
+    std::vector<std::pair<uint64_t, uint64_t>> sent;  // (bus channel, device output)
+    for (size_t i = 0; i < links.size(); ++i) {
+      const LINK& link = links[i];
+      if (!IsBusToDeviceLink(link)) {
+        EXPECT_LT(i, 4u) << "the bus links come after the track's";
+        continue;
+      }
+      EXPECT_TRUE(IsEqualGUID(link.from.device->g, bus->g));
+      EXPECT_TRUE(IsEqualGUID(link.from.port->g, Group(bus->g, static_cast<uint16_t>(2 * link.from.ci + 1))));
+      EXPECT_EQ(link.to.port->overallIndex, link.to.port->index + 2);
+      sent.emplace_back(link.from.ci, link.to.port->index);
+    }
+    std::sort(sent.begin(), sent.end());
+    std::vector<uint64_t> outputs;
+    for (uint64_t i = 0; i < sent.size(); ++i) {
+      EXPECT_EQ(sent[i].first, i);
+      outputs.push_back(sent[i].second);
+    }
+    EXPECT_EQ(outputs, c.expected);
+  }
+}
+
+TEST(RoutingDevices, CreateSceneMakesAnOwnedSceneAndClearsThePluginCaches) {
+  RoutingFixture f;
+  PLUGINENTRY entry;
+  entry.name = L"cached";
+  f.scene->plugins = {entry};
+  std::shared_ptr<AE> made;
+  f.window->CreateScene(made);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->owner, f.window.get());
+  EXPECT_EQ(f.window->scenes.size(), 1u) << "the caller adds it";
+  EXPECT_TRUE(f.scene->plugins.empty());
+  EXPECT_EQ(f.scene->sceneRoutingDevices, f.window->routingDevices);
 }
 
 // ---- Takes ------------------------------------------------------------------------------------

@@ -9,6 +9,12 @@
 //   given list by GUID); what is not found stays empty and AE::PruneLinks removes the link later.
 //   A missing or null `dg` resolves to nothing, so a device list entry that has no GUID of its own
 //   cannot be picked up by a link that names no device.
+// - A GUID attribute that does not scan reads as the null GUID, which names nothing: no track, no
+//   device, no port.
+// - A channel index above kMaxLinkChannelIndex is read as that limit, so that a damaged file
+//   cannot make the engine size anything by it; the link then fails to match a channel and the
+//   engine's range checks leave it silent.
+#include <algorithm>
 #include <cmath>
 
 #include "ElementValues.h"
@@ -18,6 +24,13 @@
 
 using namespace element_values;
 using XML3::XMLElement;
+
+namespace {
+
+// The largest channel index a link end read from a file keeps (1024 channels).
+constexpr uint64_t kMaxLinkChannelIndex = 1023;
+
+}  // namespace
 
 void LINKENDPOINT::SaveXml(XML3::XMLElement& element) const {
   if (device) WriteGuid(element, "dg", device->g);
@@ -30,8 +43,11 @@ void LINKENDPOINT::SaveXml(XML3::XMLElement& element) const {
 bool LINKENDPOINT::LoadXml(AE* scene, XML3::XMLElement& element,
                            const std::vector<std::shared_ptr<LINKDEVICE>>& devices) {
   track.reset();
-  if (scene && Has(element, "t")) track = scene->FindTrack(ReadGuid(element, "t"));
-  ci = ReadU64(element, "ci", 0);
+  if (scene && Has(element, "t")) {
+    const GUID t = ReadGuid(element, "t");
+    if (!IsNullGuid(t)) track = scene->FindTrack(t);
+  }
+  ci = std::min(ReadU64(element, "ci", 0), kMaxLinkChannelIndex);
   prepost = ReadInt(element, "prepost", 0);
 
   device.reset();

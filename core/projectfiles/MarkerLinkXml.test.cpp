@@ -393,3 +393,30 @@ TEST(LinkXml, LinksWhoseEndsAreGoneArePrunedAfterReading) {
   });
   EXPECT_EQ(kept, (std::vector<int32_t>{1, 4}));
 }
+
+TEST(LinkXml, ChannelIndexesAboveTheLimitAreCapped) {
+  LinkFixture f;
+  struct Case {
+    const char* ci;
+    uint64_t read;
+  } cases[] = {{"5", 5}, {"1023", 1023}, {"1024", 1023}, {"4294967296", 1023}, {"18446744073709551615", 1023}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ci);
+    const LINK link = f.Read(std::string("<l><from ci=\"") + c.ci + "\"/><to ci=\"" + c.ci + "\"/></l>");
+    EXPECT_EQ(link.from.ci, c.read);
+    EXPECT_EQ(link.to.ci, c.read);
+  }
+}
+
+TEST(LinkXml, AGuidThatDoesNotScanReadsAsNullAndNamesNothing) {
+  LinkFixture f;
+  // A track whose GUID is null must not be found through a GUID that failed to scan.
+  AddTrackTo(f.scene)->g = GUID{};
+  const std::string bad = "{not-a-guid}";
+  const LINK link = f.Read("<l g=\"" + bad + "\"><from t=\"" + bad + "\"/><to dg=\"" + bad + "\" pg=\"" +
+                           Guid(f.device->ports[0]->g) + "\"/></l>");
+  EXPECT_TRUE(IsEqualGUID(link.g, GUID{}));
+  EXPECT_FALSE(link.from.track);
+  EXPECT_FALSE(link.to.device);
+  EXPECT_FALSE(link.to.port);
+}

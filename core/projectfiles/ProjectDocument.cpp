@@ -42,6 +42,7 @@
 #include "remote/StreamServerXml.h"
 #include "shell/AppState.h"
 #include "shell/W.h"
+#include "projectfiles/AuxBusXml.h"
 #include "projectfiles/ElementValues.h"
 #include "text/GuidText.h"
 #include "text/TextFormat.h"
@@ -483,10 +484,8 @@ void ReadLegacyAuxAndStreams(W& /*app*/, XML3::XMLElement& root, AE* scene) {
   if (!scene) {
     return;
   }
-  for (const auto& element : ChildrenOf(root, "aux")) {
-    auto bus = MakeAux();
-    bus->LoadXml(scene, *element);
-    scene->aux.push_back(std::move(bus));
+  if (const auto list = root.FindElement("aux")) {
+    ReadAuxBuses(scene, *list);
   }
   for (const auto& element : ChildrenOf(root, "streamingservers")) {
     STREAMSERVER server;

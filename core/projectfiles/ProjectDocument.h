@@ -45,7 +45,8 @@ void ReadKeyboardMappings(W& app, XML3::XMLElement& root);
 // "metronome" (channel list, replaced when the element has attributes) and "custommetronome"
 // (both sounds always set, empty when missing).
 void ReadMetronomeChannels(W& app, XML3::XMLElement& root);
-// The older root-level "aux" and "streamingservers" children, read into `scene`.
+// The older root-level "aux" and "streamingservers" children, read into `scene`: every child of a
+// root-level "aux" is a bus appended to the scene (ReadAuxBuses).
 void ReadLegacyAuxAndStreams(W& app, XML3::XMLElement& root, AE* scene);
 // "customfontfiles" (appended; the font loader that would then load them does not exist yet),
 // "asiomixer" (child j into W::deviceChannelStrips[j], for j below the strips, the children and

@@ -9,6 +9,7 @@
 #include "devices/MIDIDMXMAP.h"
 #include "devices/Mappings.h"
 #include "dispatch/CommandMapEntry.h"
+#include "engine/AUX.h"
 #include "hosting/PluginLoading.h"
 #include "hosting/VSTPRESET.h"
 #include "hosting/VSTZ.h"
@@ -642,6 +643,21 @@ TEST(ProjectDocumentReaders, ListsAndElementsFromTheirChildren) {
   EXPECT_EQ(app.customFontFiles, (std::vector<std::wstring>{L"a.ttf", L"C:\\F\\b.ttf"}));
   EXPECT_EQ(app.scripts.ToString(), "<scripts>\r\n\t<s />\r\n</scripts>\r\n");
   EXPECT_TRUE(app.dmxTargets.empty());
+}
+
+TEST(ProjectDocumentReaders, RootLevelAuxAddsItsChildrenAsBusesOfTheScene) {
+  XML3::XML document = Parse("<e><aux><a n=\"One\" nch=\"2\"/><b n=\"Two\"/></aux></e>");
+  W app;
+  auto scene = std::make_shared<AE>();
+  auto existing = MakeAux();
+  scene->aux.push_back(existing);
+  ReadLegacyAuxAndStreams(app, *document.GetRootElement(), scene.get());
+  ASSERT_EQ(scene->aux.size(), 3u);
+  EXPECT_EQ(scene->aux[0], existing);
+  EXPECT_EQ(scene->aux[1]->name, L"One");
+  EXPECT_EQ(scene->aux[1]->channels, 2u);
+  EXPECT_EQ(scene->aux[2]->name, L"Two");
+  EXPECT_EQ(scene->aux[2]->channels, 1u);
 }
 
 TEST(ProjectDocumentReaders, DeviceChannelStripsByPosition) {

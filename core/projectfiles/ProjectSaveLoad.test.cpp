@@ -19,6 +19,7 @@
 #include "mixer/MIXER3.h"
 #include "projectfiles/ProjectFiles.h"
 #include "projectfiles/ProjectSaveTestHooks.h"
+#include "shell/AppState.h"
 #include "shell/AsioDrivers.h"
 #include "shell/MainWindowParams.h"
 #include "shell/W.h"
@@ -580,12 +581,22 @@ TEST_F(ProjectSaveLoad, OpenTakesTheDeviceAndRootSettingsFromTheDocument) {
   EXPECT_EQ(app->scenes.size(), 1u) << "a document without scenes opens one empty scene";
 }
 
-TEST_F(ProjectSaveLoad, OlderDocumentIsUpgradedBeforeItIsRead) {
-  auto app = OpenText(std::string("<e v=\"600\"><asio c=\"") + kTestDriverText +
-                      "\"/><scenes><ae><bay><p/><p/></bay></ae></scenes></e>");
+TEST_F(ProjectSaveLoad, OlderDocumentOpensInTheCurrentLayoutAndIsRestamped) {
+  const int32_t previousBuild = BuildNumber.exchange(6145);
+  const std::string text = std::string("<e v=\"600\"><asio c=\"") + kTestDriverText +
+                           "\"/><scenes><ae><tracks><e fh=\"120.5\"/></tracks><bay><p/><p/></bay>"
+                           "</ae></scenes></e>";
+  XML3::XML document = XML3::XML::XMLFromText(text.c_str(), text.size());
+  auto app = OpenDocument(document, Document(), nullptr);
+  BuildNumber.store(previousBuild);
   ASSERT_NE(app, nullptr);
   ASSERT_EQ(app->bays->size(), 1u) << "the scene's old bay became a bay of the project";
   EXPECT_EQ(app->bays->front()->parts.size(), 2u);
+  const auto& tracks = app->GetCurrentAE()->tracks;
+  ASSERT_EQ(tracks.size(), 1u);
+  ASSERT_EQ(tracks[0]->laneStates.size(), 1u) << "the old track height became its view's height";
+  EXPECT_FLOAT_EQ(tracks[0]->laneStates[0].height, 120.5f);
+  EXPECT_EQ(document.GetRootElement()->GetVariable("v")->GetValue(), "6145");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "AuxBusXml.h"
 #include "ElementValues.h"
 #include "TrackRecords.h"
 #include "engine/AUX.h"
@@ -390,12 +391,10 @@ void AE::LoadXml(AE* owner, std::wstring projectFolder, XML3::XMLElement& elemen
   // 6.
   audm = ReadInt(element, "audm", 0);
 
-  // 7. Aux buses.
+  // 7. Aux buses: every child of "aux", whatever its name.
   for (const auto& child : ChildOrEmpty(element, "aux")->GetChildren()) {
     if (!child) continue;
-    auto bus = MakeAux();
-    bus->LoadXml(scene, *child);
-    aux.push_back(std::move(bus));
+    aux.push_back(ReadAuxBus(scene, *child));
   }
 
   // 8. Streaming servers.

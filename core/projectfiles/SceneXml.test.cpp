@@ -388,12 +388,17 @@ TEST(SceneXml, ReaderDefaultsAndRepairs) {
          EXPECT_EQ(s.markers[1]->t, L"a");
          EXPECT_EQ(s.markers[2]->t, L"b");
        }},
-      {"aux buses and streaming servers",
-       "<ae><aux><a n=\"One\" ch=\"1\"/></aux><streamingservers><s p=\"9\" tls=\"1\"/></streamingservers></ae>",
+      {"aux buses (any child name) and streaming servers",
+       "<ae><aux><a n=\"One\" nch=\"3\"/><bus n=\"Two\"/></aux><streamingservers><s p=\"9\" tls=\"1\"/>"
+       "</streamingservers></ae>",
        [](const AE& s) {
-         ASSERT_EQ(s.aux.size(), 1u);
+         ASSERT_EQ(s.aux.size(), 2u);
          EXPECT_EQ(s.aux[0]->name, L"One");
-         EXPECT_EQ(s.aux[0]->channels, 1u);
+         EXPECT_EQ(s.aux[0]->channels, 3u);
+         EXPECT_EQ(s.aux[1]->name, L"Two");
+         EXPECT_EQ(s.aux[1]->channels, 1u);
+         EXPECT_EQ(s.aux[0]->owner, W::GetMain(false).get());
+         EXPECT_NE(s.aux[0]->owner, nullptr);
          ASSERT_EQ(s.streamingservers.size(), 1u);
          EXPECT_EQ(s.streamingservers[0].p, 9);
        }},
@@ -544,6 +549,48 @@ TEST(SceneXml, SpeedTracksAndMasterStripEffectsAreMadeAgain) {
   ASSERT_TRUE(tracks[0]->FindElement("speedtracks"));
   EXPECT_EQ(tracks[0]->FindElement("speedtracks")->GetChildrenNum(), 1u);
   EXPECT_FALSE(tracks[1]->FindElement("speedtracks"));
+}
+
+TEST(SceneXml, BusesAreWrittenAsAAndTheirEffectsAreMadeAgain) {
+  ModelStateGuard guard;
+  auto scene = std::make_shared<AE>();
+  const auto window = RegisterWindowWith(scene);
+  const GUID known = NewGuid();
+  scene->effectProviders.push_back(
+      [known](AE*, XMLElement& element, uint32_t, HWND) -> std::shared_ptr<EFFX> {
+        const auto clsid = element.GetVariable("clsid");
+        if (!clsid || clsid->GetValue() != Guid(known)) return nullptr;
+        return std::make_shared<EFFX>();
+      });
+  for (const wchar_t* name : {L"Hall", L"Plate"}) {
+    auto bus = MakeAux(2);
+    bus->name = name;
+    scene->aux.push_back(bus);
+  }
+  auto effect = std::make_shared<EFFX>();
+  effect->clsid = known;
+  scene->aux[1]->effects = {effect, std::make_shared<EFFX>()};
+  scene->aux[1]->strip.effects = {effect};
+  XMLElement written("ae");
+  scene->SaveXml(written);
+  const auto list = written.FindElement("aux");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->GetChildrenNum(), 2u);
+  for (const auto& child : list->GetChildren()) EXPECT_EQ(child->GetElementName(), "a");
+
+  auto read = std::make_shared<AE>();
+  read->owner = window.get();
+  read->effectProviders = scene->effectProviders;
+  read->LoadXml(read.get(), kFolder, written);
+  ASSERT_EQ(read->aux.size(), 2u);
+  EXPECT_EQ(read->aux[0]->name, L"Hall");
+  EXPECT_TRUE(IsEqualGUID(read->aux[1]->g, scene->aux[1]->g));
+  EXPECT_EQ(read->aux[1]->channels, 2u);
+  // The effect the scene knows is made again; the one it does not know is dropped.
+  ASSERT_EQ(read->aux[1]->effects.size(), 1u);
+  EXPECT_TRUE(IsEqualGUID(read->aux[1]->effects[0]->clsid, known));
+  ASSERT_EQ(read->aux[1]->strip.effects.size(), 1u);
+  EXPECT_EQ(read->aux[0]->owner, W::GetMain(false).get());
 }
 
 TEST(SceneXml, BaysGoToTheApplicationObject) {
