@@ -71,6 +71,7 @@ class AudioStreamBuffer;
 struct SampleAccumulator;
 struct SampleAccumulator64;
 class MidiOutputPort;
+class MidiInput;
 struct AudioEngineState;
 struct AsioTime;
 struct ClickSlice;
@@ -454,6 +455,39 @@ class W {
   std::vector<std::shared_ptr<MidiOutputPort>> midiOutputs;
   // Set while the real-time MIDI part player may go on; clearing it stops the player.
   std::atomic<bool> midiPartPlayback{false};
+
+  // --- MIDI inputs (music/devices/MidiInput.h; audio/engine/MidiInputRouting.h) ---
+  // The MIDI inputs opened for this window (OpenMidiInputs), in opening order; each has a record
+  // of the same name and identity in midiInputRecords. Main thread.
+  std::vector<std::shared_ptr<MidiInput>> midiInputs;
+
+  // --- Part creation and import (editor/creation/MediaImport.h; audio/engine/NewTracks.h) ---
+  // One part per media file of `files` (its reader open, so the engine plays it), appended to
+  // `parts` on no track; E_NOTIMPL for an empty list (no file dialog). Main thread.
+  HRESULT AskMediaFilesToInsert(std::vector<std::shared_ptr<PART>>& parts, const std::vector<std::wstring>& files,
+                                uint32_t flags);
+  // Makes `count` tracks ("Track %zu", "Layer %zu" in the video workspace) and inserts them into
+  // the current project after `after` (at the end when it is not there); returns them, empty when
+  // none could be made. Under the engine mutex. Main thread.
+  std::vector<std::shared_ptr<TRACK>> InsertNewTracks(size_t count, int32_t commandId,
+                                                      const std::shared_ptr<TRACK>& after);
+  // The project's pitch-bend curve track, made after `track` when it has none (PlaybackSupport.h);
+  // empty when there is no project or none could be made. Main thread.
+  std::shared_ptr<TRACK> GetPitchBendCurveTrack(const std::shared_ptr<AE>& project, uint64_t position,
+                                                const std::shared_ptr<TRACK>& track);
+
+  // --- Arming while recording, loop recording and jumps (audio/engine/RecordingParts.h, Transport.h) ---
+  // What AE::OnTrackArmChanged does on the recording side, set by the audio engine library (its
+  // recording parts) when it is linked; null: arming changes nothing while recording.
+  static inline void (*trackArmHook)(W& window, AE& scene, const std::shared_ptr<TRACK>& track) = nullptr;
+  // 1: a jump without a position while playing restarts playback (from the selection start)
+  // instead of stopping it.
+  uint8_t restartOnJump = 0;
+  // Recording states replaced while the record writer thread ran (a loop wrap, a disarm): kept
+  // alive until that thread has ended, as it may still be waiting for their record mutex. Guarded
+  // by retiredRecordingsLock; emptied by the transport after the writer stopped.
+  std::vector<std::shared_ptr<struct TrackRecording>> retiredRecordings;
+  SRWLOCK retiredRecordingsLock = SRWLOCK_INIT;
 
   // --- The containers that the project document stores at its root (main thread) ---
   // The application's After-Effects-style and OpenFX plug-ins (stored, never read back).

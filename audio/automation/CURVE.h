@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "automation/AutomationTarget.h"
+
 namespace XML3 {
 class XMLElement;
 }
@@ -41,11 +43,18 @@ void LoadXml(CURVE& curve, XML3::XMLElement& element);
 
 }  // namespace CURVE
 
-// The automation-curve payload of a part (channel slot "curve").
+// The automation-curve payload of a part (channel slot "curve"): the points (values in percent
+// of the value range), the targets the curve drives, the value range and two flag bytes.
 class CURVEDATA : public CURVE::CURVE {
  public:
   CURVEDATA();
   ~CURVEDATA() override;
 
+  // What the curve drives (kind 28: the pitch bend of the MIDI part named by `target`).
+  std::vector<AutomationTarget> targets;
+  // The value range the percentages map onto: start and length.
+  double rangeStart = 0.0;
+  double rangeLength = 1.0;
   uint8_t madeForPart = 0;  // set to 1 by the curve part made for another part
+  uint8_t headerFlag = 0;   // the second flag byte, the last of the curve's header
 };

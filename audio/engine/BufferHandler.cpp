@@ -22,6 +22,7 @@
 #include "engine/LinkOperations.h"
 #include "engine/EngineState.h"
 #include "engine/PluginProcessing.h"
+#include "engine/RecordingParts.h"
 #include "engine/TrackChannels.h"
 #include "engine/TrackStretch.h"
 #include "fxfilters/REBUFFER.h"
@@ -329,7 +330,9 @@ AsioTime* W::OnAsioBuffer(AsioTime* time, int32_t index, int32_t directProcess, 
       const SAMPLERANGE range = scene->range3;
       const uint64_t loopEnd = static_cast<uint64_t>(range.start) + static_cast<uint64_t>(range.length);
       if (state->loop.load() && recording.load() != 0 && range.length > 0 && playPosition >= loopEnd) {
-        SetPlayPosition(static_cast<uint64_t>(range.start), true);
+        // The pass ends as a take of the next one (file work on this thread; no dialog, no wait
+        // for the main thread).
+        WrapLoopRecording(*this, static_cast<uint64_t>(range.start));
       }
       const int64_t remaining = state->countInRemaining.load();
       if (remaining < device.bufferSize) {

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "creation/MediaImport.h"
 #include "engine/EngineState.h"
 #include "engine/TrackChannels.h"
 #include "engine/Transport.h"
@@ -140,46 +141,10 @@ inline bool WriteStaircaseWav(const std::wstring& path, uint32_t rate, uint16_t 
   return WriteFloatWav(path, rate, channels, frames, StaircaseValue);
 }
 
-// Opens `path` as the audio reader of `file`: the first audio stream only, decoded to 32-bit
-// float; fills decodedChannels, waveFormat (of the decoded output), sourceDuration and fil_name.
+// Opens `path` as the audio reader of `file` the way the media import does (first audio stream,
+// decoded to 32-bit float; decodedChannels, waveFormat, sourceDuration and fil_name filled).
 inline HRESULT OpenFloatAudioReader(FILEVIDEODATA& file, const std::wstring& path) {
-  IMFSourceReader* reader = nullptr;
-  HRESULT hr = MFCreateSourceReaderFromURL(path.c_str(), nullptr, &reader);
-  if (FAILED(hr)) return hr;
-  file.SetAudioReader(reader);
-  reader->SetStreamSelection(static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS), FALSE);
-  reader->SetStreamSelection(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM), TRUE);
-  IMFMediaType* type = nullptr;
-  if (FAILED(hr = MFCreateMediaType(&type))) return hr;
-  type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-  type->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_Float);
-  hr = reader->SetCurrentMediaType(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM), nullptr, type);
-  type->Release();
-  if (FAILED(hr)) return hr;
-  IMFMediaType* current = nullptr;
-  hr = reader->GetCurrentMediaType(static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM), &current);
-  if (FAILED(hr)) return hr;
-  UINT32 channels = 0, rate = 0;
-  current->GetUINT32(MF_MT_AUDIO_NUM_CHANNELS, &channels);
-  current->GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, &rate);
-  current->Release();
-  file.decodedChannels = static_cast<uint16_t>(channels);
-  file.waveFormat = WAVEFORMATEX{};
-  file.waveFormat.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
-  file.waveFormat.nChannels = static_cast<WORD>(channels);
-  file.waveFormat.nSamplesPerSec = rate;
-  file.waveFormat.wBitsPerSample = 32;
-  file.waveFormat.nBlockAlign = static_cast<WORD>(channels * 4);
-  file.waveFormat.nAvgBytesPerSec = rate * channels * 4;
-  PROPVARIANT duration;
-  PropVariantInit(&duration);
-  if (SUCCEEDED(reader->GetPresentationAttribute(static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE),
-                                                 MF_PD_DURATION, &duration)) &&
-      duration.vt == VT_UI8)
-    file.sourceDuration = duration.uhVal.QuadPart;
-  PropVariantClear(&duration);
-  file.fil_name = path;
-  return S_OK;
+  return OpenMediaFileAudio(file, path);
 }
 
 // Moves the reader of `file` to `hns` (100-ns units) and records it as the pending seek target,

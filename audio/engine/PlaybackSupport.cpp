@@ -6,16 +6,21 @@
 
 #include <algorithm>
 #include <any>
+#include <mutex>
 #include <thread>
 
+#include "automation/CURVE.h"
 #include "devices/MidiOutputPort.h"
+#include "engine/EngineState.h"
 #include "engine/TrackChannels.h"
 #include "hosting/VV.h"
 #include "model/AE.h"
+#include "model/CHANNEL.h"
 #include "model/MARKER.h"
 #include "model/PART.h"
 #include "model/TIMELINE.h"
 #include "model/TRACK.h"
+#include "operations/CurvePart.h"
 #include "shell/W.h"
 #include "transitions/TRANSITION.h"
 
@@ -46,6 +51,9 @@ void CollectPartsAt(TRACK& track, uint64_t position, std::vector<std::shared_ptr
 }
 
 int64_t Signed(uint64_t value) { return static_cast<int64_t>(value); }
+
+// The command that inserts the pitch-bend curve track.
+constexpr int32_t kPitchBendTrackCommand = 11511;
 
 }  // namespace
 
@@ -239,4 +247,52 @@ HRESULT MidiPartPlaybackStep(MidiPartPlaybackState& state, size_t index, const P
   }
   state.lastTime = event.time;
   return S_OK;
+}
+
+bool IsPitchBendCurveTrack(const TRACK& track) {
+  if (track.parts.size() != 1 || !track.parts.front()) {
+    return false;
+  }
+  const std::shared_ptr<CURVEDATA> curve = track.parts.front()->GetCurveData();
+  return curve && curve->targets.size() == 1 && curve->targets.front().kind == kPitchBendTargetKind &&
+         curve->targets.front().index == 0;
+}
+
+std::shared_ptr<TRACK> W::GetPitchBendCurveTrack(const std::shared_ptr<AE>& project, uint64_t /*position*/,
+                                                 const std::shared_ptr<TRACK>& track) {
+  if (!project) {
+    return nullptr;
+  }
+  for (const auto& candidate : project->tracks) {
+    if (candidate && IsPitchBendCurveTrack(*candidate)) {
+      return candidate;
+    }
+  }
+  const std::vector<std::shared_ptr<TRACK>> made = InsertNewTracks(1, kPitchBendTrackCommand, track);
+  if (made.empty() || !made.front()) {
+    return nullptr;
+  }
+  const std::shared_ptr<TRACK>& bendTrack = made.front();
+  const uint32_t deviceRate = GetAudioDeviceSampleRate(audioDevice);
+  const std::shared_ptr<PART> part = MakeCurvePart(project, deviceRate ? deviceRate : project->GetSampleRate(), 0);
+  const std::shared_ptr<CURVEDATA> curve = part ? part->GetCurveData() : nullptr;
+  if (!curve) {
+    return nullptr;
+  }
+  AutomationTarget target;
+  target.kind = kPitchBendTargetKind;
+  target.target = kPitchBendPlaceholderPart;
+  target.index = 0;
+  target.secondIndex = -1;
+  curve->targets.push_back(std::move(target));
+  curve->rangeStart = -1.0;
+  curve->rangeLength = 2.0;
+  curve->points.push_back(CURVE::POINT{0, 50.0f});
+  curve->headerFlag = 1;
+  {
+    std::lock_guard engine(EngineMutex());
+    bendTrack->AddPart(bendTrack, part, false);
+  }
+  part->RecalcLength(project.get());
+  return bendTrack;
 }

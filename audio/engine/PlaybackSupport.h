@@ -18,15 +18,23 @@
 //   off on every MIDI output (W::midiOutputs), a MIDI panic and cleared input and output buffers
 //   for every hosted plug-in instance, and every track's buffers emptied (TRACK::BufferOp 7).
 // - W::SetMidiRenderFlag: sets W::midiRenderFlag to 1; nothing here clears it.
+// - W::GetPitchBendCurveTrack(project, position, track): the track that receives recorded MIDI
+//   pitch bend. The first track of `project` that is a pitch-bend curve track (whichever MIDI
+//   track it serves); else a new track inserted directly after `track` (W::InsertNewTracks,
+//   command 11511) holding one curve part at 0 (MakeCurvePart at the device rate) whose curve has
+//   the one target {kind 28, kPitchBendPlaceholderPart, first index 0, second index -1, no name},
+//   the value range {-1, 2}, one point (0, 50 %) and its header flag set. Empty for no project or
+//   when no track or part could be made. `position` is not used.
 // - ResetAfterJump(window, position): the same silencing, then every track of the current scene
 //   empties its buffers (operation 7) and is reset to `position` (operation 2).
 // - ShuttleStep / ShuttleLoop: fast forward and rewind while the shuttle is held.
 // - ClearAllSolo(scene): clears every track's solo flag.
 // - MidiPartPlaybackStep: one event of the real-time MIDI part player.
 //
-// Threads: NextPresentationCut, SetMidiRenderFlag, ClearAllSolo: main thread. FindNextActionMarker
-// and ResetMidiAndTrackBuffers: the caller's thread (the driver's buffer thread for the engine
-// step, under the engine mutex; otherwise the main thread while no buffer runs). ResetAfterJump:
+// Threads: NextPresentationCut, SetMidiRenderFlag, ClearAllSolo, GetPitchBendCurveTrack: main
+// thread. FindNextActionMarker and ResetMidiAndTrackBuffers: the caller's thread (the driver's
+// buffer thread for the engine step, under the engine mutex; otherwise the main thread while no
+// buffer runs). ResetAfterJump:
 // the thread that moves the play position (as W::SetPlayPosition). ShuttleLoop: a thread of its
 // own, which touches only the current timeline's cursor and W::playPosition. MidiPartPlaybackStep:
 // the MIDI player's thread, where it sleeps.
@@ -43,7 +51,19 @@
 class AE;
 class MARKER;
 class MidiOutputPort;
+class TRACK;
 class W;
+
+// The target kind of a curve that records MIDI pitch bend, and the GUID that stands for the MIDI
+// part the bend belongs to until the recording ends (then the part's own GUID replaces it).
+inline constexpr int32_t kPitchBendTargetKind = 28;
+// {6AC72501-4612-4C76-822C-7B03FEA9686F}
+inline constexpr GUID kPitchBendPlaceholderPart = {
+    0x6ac72501, 0x4612, 0x4c76, {0x82, 0x2c, 0x7b, 0x03, 0xfe, 0xa9, 0x68, 0x6f}};
+
+// True for a track holding exactly one part whose curve has exactly one target, of kind
+// kPitchBendTargetKind with first index 0.
+bool IsPitchBendCurveTrack(const TRACK& track);
 
 // True for a marker that carries a playback action: a jump ("GoValid"), attached link presets
 // ("guids"), blend layers ("bld"), effect settings ("eff"), a tempo-change target ("ToTempo2") or

@@ -245,10 +245,16 @@ int W::RecordWriterThread() {
     std::shared_ptr<AE> project = currentScene;
     if (project) {
       for (const std::shared_ptr<TRACK>& track : project->tracks) {
-        if (!recording.load() || !track || !track->armed || !track->recordingState) {
+        if (!recording.load() || !track || !track->armed) {
           continue;
         }
-        std::lock_guard lock(track->recordingState->recordMutex);
+        // One read of the state: the main thread or a loop wrap may replace it meanwhile, and the
+        // local reference keeps the locked state alive until the drain is done.
+        const std::shared_ptr<TrackRecording> state = track->recordingState;
+        if (!state) {
+          continue;
+        }
+        std::lock_guard lock(state->recordMutex);
         const uint64_t channels = track->GetChannelCount(true);
         for (uint64_t c = 0; c < channels; ++c) {
           WriteRecordedChannel(track, c);

@@ -23,6 +23,7 @@
 #include "model/CHANNEL.h"
 #include "model/LINK.h"
 #include "model/PART.h"
+#include "model/TIMELINE.h"
 #include "model/TRACK.h"
 #include "model/UndoActions.h"
 #include "model/VIDEODATA.h"
@@ -247,9 +248,52 @@ void OnRecordingChannels(W& window, const std::shared_ptr<TRACK>& track, uint64_
   window.ReallocTrackBuffers(track, false);
 }
 
+namespace {
+
+// Keeps `state` alive until the record writer thread has ended: that thread may be waiting for the
+// state's record mutex when the track's state is replaced (see W::retiredRecordings).
+void RetireRecordingState(W& window, std::shared_ptr<TrackRecording> state) {
+  if (!state) {
+    return;
+  }
+  ExclusiveLock lock(window.retiredRecordingsLock);
+  window.retiredRecordings.push_back(std::move(state));
+}
+
+// Holds the record writer thread off the recordings of `states`: it drains a track while it holds
+// the record mutex of the state it found on the track, which may be a state replaced since (a
+// retired one), so the mutexes of the retired states are held too. The writer holds one record
+// mutex at a time; this waits at most for the drain it is in.
+std::vector<std::unique_lock<std::mutex>> HoldOffRecordWriter(W& window,
+                                                              std::vector<std::shared_ptr<TrackRecording>> states) {
+  {
+    ExclusiveLock lock(window.retiredRecordingsLock);
+    states.insert(states.end(), window.retiredRecordings.begin(), window.retiredRecordings.end());
+  }
+  std::sort(states.begin(), states.end());
+  states.erase(std::unique(states.begin(), states.end()), states.end());
+  std::vector<std::unique_lock<std::mutex>> locks;
+  locks.reserve(states.size());
+  for (const std::shared_ptr<TrackRecording>& state : states) {
+    if (state) {
+      locks.emplace_back(state->recordMutex);
+    }
+  }
+  return locks;
+}
+
+[[maybe_unused]] const bool kTrackArmHookInstalled = [] {
+  W::trackArmHook = &RecordingTrackArmChanged;
+  return true;
+}();
+
+}  // namespace
+
 void JumpDuringTransport(W& window, const uint64_t* position, bool noSelection) {
   const std::shared_ptr<AE> scene = window.GetCurrentAE();
   if (window.recording.load() != 0) {
+    // No buffer runs (nor wraps the loop) while the takes change.
+    std::lock_guard engine(EngineMutex());
     uint64_t to = window.playPosition;
     if (position) {
       to = *position;
@@ -257,6 +301,10 @@ void JumpDuringTransport(W& window, const uint64_t* position, bool noSelection) 
       to = static_cast<uint64_t>(std::max<int64_t>(scene->selection.start, 0));
     }
     window.StopRecordWriter();
+    {
+      ExclusiveLock lock(window.retiredRecordingsLock);
+      window.retiredRecordings.clear();
+    }
     std::vector<std::shared_ptr<TRACK>> recorded;
     for (const std::shared_ptr<TRACK>& track : scene->tracks) {
       const std::shared_ptr<TrackRecording> state = track ? track->recordingState : nullptr;
@@ -281,9 +329,107 @@ void JumpDuringTransport(W& window, const uint64_t* position, bool noSelection) 
   }
   if (position) {
     window.SetPlayPosition(*position, true);
-  } else {
-    window.Stop(0, 0);
+    return;
   }
+  if (!window.restartOnJump) {
+    window.Stop(0, 0);
+    if (const std::shared_ptr<TIMELINE> timeline = scene->CurrentTimeline()) {
+      timeline->pos = window.playPosition;
+    }
+    scene->NotifyViews(0);
+    return;
+  }
+  uint64_t from = window.playPosition;
+  if (!noSelection && scene->selection.length > 0) {
+    from = static_cast<uint64_t>(std::max<int64_t>(scene->selection.start, 0));
+  }
+  window.SetPlayPosition(from, true);
+}
+
+void WrapLoopRecording(W& window, uint64_t loopStart) {
+  std::lock_guard engine(EngineMutex());
+  window.playPosition = loopStart;
+  const std::shared_ptr<AE> scene = window.currentScene;
+  if (!scene) {
+    window.SetPlayPosition(loopStart, true);
+    return;
+  }
+  // The recorded tracks, each held off the record writer thread (which drains a track under its
+  // record mutex) while its recording changes hands.
+  struct Held {
+    std::shared_ptr<TRACK> track;
+    std::shared_ptr<TrackRecording> state;
+  };
+  std::vector<Held> held;
+  for (const std::shared_ptr<TRACK>& track : scene->tracks) {
+    const std::shared_ptr<TrackRecording> state = track ? track->recordingState : nullptr;
+    if (state && state->part) {
+      held.push_back({track, state});
+    }
+  }
+  std::vector<std::shared_ptr<TrackRecording>> states;
+  for (const Held& entry : held) {
+    states.push_back(entry.state);
+  }
+  std::vector<std::unique_lock<std::mutex>> locks = HoldOffRecordWriter(window, std::move(states));
+
+  const std::vector<std::shared_ptr<PART>> kept = window.FinishRecordings(true);
+  const uint32_t rate = GetAudioDeviceSampleRate(window.audioDevice);
+  for (const std::shared_ptr<PART>& old : kept) {
+    const std::shared_ptr<TRACK> track = old ? old->GetTrack(false) : nullptr;
+    if (!track) {
+      continue;
+    }
+    track->RemovePart(old, false);
+    const std::shared_ptr<PART> part = window.GetRecordingPart(rate, track, true);
+    if (!part) {
+      // No new recording part (its input was unrouted meanwhile): the pass stays on the track.
+      track->AddPart(track, old, false);
+      continue;
+    }
+    part->takes.push_back(old);
+    part->takes.insert(part->takes.end(), old->takes.begin(), old->takes.end());
+    old->takes.clear();
+    part->take = part->takes.size();
+  }
+  // A pass recorded through a sink writer was imported as a part of its file; recording goes on
+  // into a new file.
+  for (const Held& entry : held) {
+    const std::shared_ptr<TrackRecording> now = entry.track->recordingState;
+    if (entry.track->armed && !entry.state->alternateCapture && (!now || !now->part)) {
+      window.GetRecordingPart(rate, entry.track, true);
+    }
+  }
+  locks.clear();
+  for (const Held& entry : held) {
+    if (entry.track->recordingState != entry.state) {
+      RetireRecordingState(window, entry.state);
+    }
+  }
+  window.SetPlayPosition(loopStart, true);
+}
+
+void RecordingTrackArmChanged(W& window, AE& scene, const std::shared_ptr<TRACK>& track) {
+  if (!track || window.recording.load() == 0) {
+    return;
+  }
+  if (track->armed) {
+    // Not inside a loop wrap of the engine step.
+    std::lock_guard engine(EngineMutex());
+    window.GetRecordingPart(scene.GetSampleRate(), track, false);
+    return;
+  }
+  const std::shared_ptr<TrackRecording> state = track->recordingState;
+  if (!state || !state->part) {
+    return;
+  }
+  {
+    const std::vector<std::unique_lock<std::mutex>> writerHeldOff = HoldOffRecordWriter(window, {state});
+    // A copy: finishing clears the state's part.
+    const std::shared_ptr<PART> part = state->part;
+    window.FinishRecordedPart(part, track, nullptr, nullptr, false);
+  }
+  RetireRecordingState(window, state);
 }
 
 std::wstring W::MakeRecordingFileName(const std::shared_ptr<TRACK>& track, const std::wstring& folder) {
@@ -396,27 +542,40 @@ bool W::FinishRecordedPart(const std::shared_ptr<PART>& part, const std::shared_
     writer->Finalize();
     writer.Reset();
     const BRUSH colour = part->fgcol;
-    const uint32_t rate = GetAudioDeviceSampleRate(audioDevice);
-    std::shared_ptr<PART> made = MakeRecordedFilePart(state->file, rate ? rate : 48000);
-    if (colour.type == static_cast<int32_t>(BrushType::Solid)) {
-      made->fgcol = colour;
-      made->fgcol2 = BRUSH();
-      made->fgcol2.color = PickContrastingTextColor(colour.color, 0.8f);
-    }
-    made->pos = position;
-    made->name = GetLocalizedString(kPartText);
-    made->ownerScene = scene;
-    made->SetTrack(track);
-    made->RecalcLength(scene.get());
     {
       std::lock_guard engine(EngineMutex());
       track->RemovePart(part, false);
-      track->AddPart(track, made, false);
+    }
+    std::vector<std::shared_ptr<PART>> made;
+    AskMediaFilesToInsert(made, {state->file}, 0);
+    if (made.empty()) {
+      // A file the import cannot open (no decoder for its format here) still belongs to the
+      // project: its part names the file and plays once a reader is opened for it.
+      const uint32_t rate = GetAudioDeviceSampleRate(audioDevice);
+      made.push_back(MakeRecordedFilePart(state->file, rate ? rate : 48000));
+    }
+    const bool recolour = colour.type == static_cast<int32_t>(BrushType::Solid) && (!scene || scene->mode == 0);
+    for (const std::shared_ptr<PART>& piece : made) {
+      if (recolour) {
+        piece->fgcol = colour;
+        piece->fgcol2 = BRUSH();
+        piece->fgcol2.color = PickContrastingTextColor(colour.color, 0.8f);
+      }
+      piece->ownerScene = scene;
+      piece->SetTrack(track);
+      piece->pos = position;
+      std::shared_ptr<UNDOACTION> action = DeletePartAction(track, piece);
+      piece->name = GetLocalizedString(kPartText);
+      piece->RecalcLength(scene.get());
+      {
+        std::lock_guard engine(EngineMutex());
+        track->AddPart(track, piece, false);
+      }
+      if (undo) {
+        undo->push_back(std::move(action));
+      }
     }
     track->recordingState.reset();
-    if (undo) {
-      undo->push_back(DeletePartAction(track, made));
-    }
     return true;
   }
 

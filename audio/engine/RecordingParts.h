@@ -24,11 +24,14 @@
 //   up leaves the part without one: nothing is written and finishing removes it.
 // - FinishRecordedPart(part, track, undo, kept, keepTakes): nothing (false) unless `part` is the
 //   track's recording part. Whatever is still queued for the track is written first. Sink-writer
-//   road: the file is completed and the recording part is replaced by a part "Part" of the file at
-//   the same position (colour kept), with a delete-part undo action; true. Raw road: the channel
-//   files are closed and attached to the part's channels (AUDIODATA::path), the part stays (a
-//   delete-part undo action, listed in `kept`) unless the last channel recorded nothing, then it is
-//   removed; without keepTakes a part with takes switches to its first take and is selected. False.
+//   road: the file is completed and the recording part is replaced by the parts that importing the
+//   file makes (W::AskMediaFilesToInsert: its reader open, so it plays), each named "Part" at the
+//   same position (the solid colour kept in workspace mode 0), with a delete-part undo action each;
+//   a file the import cannot open still gets a part naming it, without a reader; true. Raw road:
+//   the channel files are closed and attached to the part's channels (AUDIODATA::path), the part
+//   stays (a delete-part undo action, listed in `kept`) unless the last channel recorded nothing,
+//   then it is removed; without keepTakes a part with takes switches to its first take and is
+//   selected. False.
 // - FinishRecordings(keepTakes): FinishRecordedPart for the parts of every armed track of the
 //   current scene that is not excluded (TrackRecording::alternateCapture), each track's undo
 //   actions pushed as one group; the parts kept in raw form are returned. Main thread.
@@ -39,7 +42,9 @@
 // scene's link lock and W::peakListLock are taken one at a time, never together. The part lists
 // change on the main thread under the engine mutex, so that a buffer never walks a list being
 // changed. Threads: GetRecordingPart on any thread (creation as said above); the others on the
-// main thread, where a stop finishes the recordings once the record writer thread has ended.
+// main thread, where a stop finishes the recordings once the record writer thread has ended, and
+// FinishRecordedPart / FinishRecordings also on the driver's buffer thread at a loop wrap
+// (WrapLoopRecording), with the record writer held off the tracks.
 #include <windows.h>
 
 #include <cstdint>
@@ -91,6 +96,27 @@ void OnRecordingChannels(W& window, const std::shared_ptr<TRACK>& track, uint64_
 // A jump of the play position while the transport runs. Recording: a null `position` means the
 // scene's selection start (unless `noSelection`: then the play position stays); every track's
 // recording part is finished (kept as it is, or replaced by its file's part) and recording goes
-// on in a new recording part at the new position. Playing: with a position the play position
-// moves there; without one the transport stops. Main thread.
+// on in a new recording part at the new position (W::SetPlayPosition with restart). Playing: with a
+// position, W::SetPlayPosition there with restart; without one, W::restartOnJump clear: the
+// transport stops, the scene's current timeline cursor takes the play position and the views are
+// told; set: playback restarts from the selection start, or from the play position when
+// `noSelection` is set or the scene has no selection. Main thread; the recording part holds the
+// engine mutex, so no buffer runs meanwhile.
 void JumpDuringTransport(W& window, const uint64_t* position, bool noSelection);
+
+// The loop wrap while recording in loop mode, run by the engine step (the driver's buffer thread,
+// under the engine mutex) when the play position passed the loop end: the play position becomes
+// `loopStart`; the recordings are finished keeping takes (W::FinishRecordings(true)); each part
+// kept in raw form leaves its track and becomes, followed by its own takes, the take list of the
+// track's new recording part (forced), whose take index becomes the number of takes (a track that
+// gets no new recording part keeps the old part). A track that recorded through a sink writer has
+// its pass imported as a part and goes on recording into a new file. Then W::SetPlayPosition with
+// restart. The record writer thread is held off each recorded track meanwhile (its record mutex);
+// waits only for a drain that thread is in, never for the main thread; shows nothing.
+void WrapLoopRecording(W& window, uint64_t loopStart);
+
+// The recording side of AE::OnTrackArmChanged (installed as W::trackArmHook): while `window`
+// records, an armed `track` gets its recording part (W::GetRecordingPart without force, at the
+// scene's sample rate); a disarmed one has its first recording part finished
+// (W::FinishRecordedPart, no lists, no takes kept). Main thread.
+void RecordingTrackArmChanged(W& window, AE& scene, const std::shared_ptr<TRACK>& track);

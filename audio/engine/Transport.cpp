@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/AsioHost.h"
 #include "engine/EngineState.h"
 #include "engine/FileAudio.h"
 #include "engine/LinkMixing.h"
@@ -14,6 +15,7 @@
 #include "engine/PartRender.h"
 #include "engine/PlaybackSupport.h"
 #include "engine/PluginProcessing.h"
+#include "engine/RecordWriter.h"
 #include "engine/TrackChannels.h"
 #include "engine/TrackStretch.h"
 #include "hosting/VV.h"
@@ -22,6 +24,12 @@
 #include "model/PART.h"
 #include "model/TRACK.h"
 #include "shell/W.h"
+
+void ClearRetiredRecordings(W& app) {
+  AcquireSRWLockExclusive(&app.retiredRecordingsLock);
+  app.retiredRecordings.clear();
+  ReleaseSRWLockExclusive(&app.retiredRecordingsLock);
+}
 
 void PrepareEngineBuffers(W& app) {
   AudioEngineState& state = EnsureEngineState(app);
@@ -61,6 +69,7 @@ void W::PrepareTransport() {
   if (runningRecordWriters.load() != 0) {
     StopRecordWriter();
   }
+  ClearRetiredRecordings(*this);
   // Silences the MIDI outputs and every plug-in instance and empties every track's buffers.
   ResetMidiAndTrackBuffers(true);
 
@@ -111,6 +120,7 @@ void W::Stop(int32_t a, int32_t b) {
     recordingsToFinish.store(true);
   }
   playing.store(false);
+  RequestDravisFlush(*this);
   recording.store(0);
   if (AudioEngineState* state = engine.get()) {
     const uint32_t rate = GetAudioDeviceSampleRate(audioDevice);
@@ -128,9 +138,13 @@ void W::Stop(int32_t a, int32_t b) {
   // Finishing the tracks' recordings changes part lists and shows the results; a stop on the audio
   // thread leaves it to the next stop on the main thread, after the writer thread has ended.
   if (AudioThreadId.load() != GetCurrentThreadId() && recordingsToFinish.exchange(false)) {
+    // A buffer in progress may be wrapping the recording loop; the next one sees the stop.
+    { std::lock_guard engine(EngineMutex()); }
     StopRecordWriter();
+    ClearRetiredRecordings(*this);
     FinishRecordings(false);
   }
+  FindNextActionMarker(0, true);
 }
 
 void W::OnPlayRangeEnd(const uint64_t* target, bool restart) {
@@ -149,8 +163,13 @@ void W::OnPlayRangeEnd(const uint64_t* target, bool restart) {
 }
 
 void W::SetPlayPosition(uint64_t position, bool notify) {
-  (void)notify;
   playPosition = position;
+  if (notify && playing.load()) {
+    // Playback restarts at the new position: nothing of the old one may sound on. The emptied
+    // track buffers keep their capacity, so the next buffer allocates nothing.
+    ResetAfterJump(*this, position);
+  }
+  FindNextActionMarker(position, false);
 }
 
 void W::FindNextActionMarker(uint64_t position, bool reset) {

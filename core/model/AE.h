@@ -459,6 +459,14 @@ class AE {
   // ModifyLinks applies the link order). Returns the number of links removed.
   size_t PruneLinks();
 
+  // Called after `track`'s armed flag was changed (the caller sets TRACK::armed first). Only while
+  // the main application object (W::GetMain(false)) records and `track` is a track of this scene:
+  // a track now armed gets its recording part (W::GetRecordingPart without force, at the scene's
+  // sample rate), a disarmed one has its recording part finished (W::FinishRecordedPart without
+  // lists and without keeping takes). The recording side is the hook W::trackArmHook; without it
+  // nothing happens. Main thread.
+  void OnTrackArmChanged(const std::shared_ptr<TRACK>& track);
+
   // ---- Members in declaration order ----
   std::vector<std::shared_ptr<AEVIEW>> views;
   std::vector<std::shared_ptr<TRACK>> tracks;

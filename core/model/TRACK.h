@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,19 @@ struct TrackFdbc {
   int32_t b = 0;
   int32_t c = 0;
   float value = 0;
+};
+
+// One input channel of a track as incoming MIDI reaches it. Written by the router of incoming MIDI
+// on the main thread under the scene's shared link lock: `controllerValue` plainly (readers take
+// the value of the last note), `timedInput` only while the process-wide MIDI lock of the audio
+// engine is held (MidiDispatchMutex), which every reader of the store takes too.
+struct TrackInputChannel {
+  // The velocity of the last note-on or note-off, 0 to 1 (velocity / 127).
+  float controllerValue = 0.0f;
+  // The packed short messages (status in bits 0-7, data 1 in bits 8-15, data 2 in bits 16-23)
+  // keyed by the play position (samples) at which they arrived; messages of one position keep
+  // their order of arrival.
+  std::multimap<uint64_t, uint32_t> timedInput;
 };
 
 class TRACK {
@@ -283,6 +297,13 @@ class TRACK {
   float renderMaxLevel = 0.0f;
   // 1 = while stopped and armed, the live gain follows the automatic input level.
   uint8_t autoInputLevel = 0;
+  // ---- Incoming MIDI (run-time, not saved) ----
+  // One record per input channel that MIDI from an input port's routing links reaches; the
+  // recording set-up sizes the list, and a link to a channel without a record is passed over.
+  std::vector<TrackInputChannel> inputChannels;
+  // 1 while the track captures the MIDI that reaches it; the router of incoming MIDI then tells
+  // its caller that something was recorded.
+  uint8_t midiCapture = 0;
   // Sizes, clears or resets the engine's channel records (operations 0 to 9; see
   // audio/engine/TrackChannels.h). `argument` holds a uint64_t for operations 2 and 5 and the
   // block length as int32_t for 8 (any other type: 2 and 5 do nothing, 8 throws
