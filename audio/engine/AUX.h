@@ -11,9 +11,9 @@
 // "mixervolumemode" (when nonzero), "w2" (mixer position, "%llu"; all ones = none), "muted",
 // "armed", "solo" ("1" when set), "latency" ("%lli", when nonzero); children "live" (the mixer
 // strip), "color" / "fgcolor" (brushes, when visible), "pan" (when the bus has a panner) and
-// "effs" (one "e" per effect, when the chain is not empty). Nothing else is written.
-// Network (RTP) inputs and outputs of a bus are not kept: the program has no network link class
-// for buses.
+// "effs" (one "e" per effect, when the chain is not empty), "jins" / "jouts" (one "e" per network
+// input / output, JRTP, when there are any). Nothing else is written. The network inputs and
+// outputs are kept and saved as read; the program has no RTP connection to open them with yet.
 //
 // The record, its saved form and its run-time members are defined in this header (the project
 // model holds, snapshots and saves buses without linking the engine, which sits above it). The
@@ -48,6 +48,7 @@
 #include "model/EFFX.h"
 #include "model/ModelXml.h"
 #include "model/TRACK.h"
+#include "remote/JRTP.h"
 #include "text/GuidText.h"
 #include "text/Utf8Text.h"
 #include "xml3/XML3.h"
@@ -137,10 +138,18 @@ class AUX {
         if (effect) effect->SaveXml(*list->AddElement("e"));
       }
     }
+    if (!networkInputs.empty()) {
+      XML3::XMLElement* list = element.AddElement("jins");
+      for (const JRTP& input : networkInputs) input.SaveXml(*list->AddElement("e"));
+    }
+    if (!networkOutputs.empty()) {
+      XML3::XMLElement* list = element.AddElement("jouts");
+      for (const JRTP& output : networkOutputs) output.SaveXml(*list->AddElement("e"));
+    }
   }
 
   // Reads the bus from `element` in the order g, live, n, nch, gs, color, fgcolor, w2, latency,
-  // mixervolumemode, pan, muted, armed, solo, hide, effs. A missing value gives the member its
+  // mixervolumemode, pan, muted, armed, solo, hide, effs, jins, jouts. A missing value gives the member its
   // default (a missing "color" / "fgcolor" a default brush; a missing "pan" keeps the panner), a
   // number that does not scan keeps the default. A missing or unparsable "g" gives the null GUID
   // (the file's identity is what links refer to; links cannot tell two such buses apart). "nch" below 2 gives 1 channel, above
@@ -190,6 +199,17 @@ class AUX {
         for (const auto& child : list->GetChildren()) {
           if (!child) continue;
           if (auto effect = xmlReaders.makeEffect(project, *child)) effects.push_back(std::move(effect));
+        }
+      }
+    }
+    // The network lists are appended to, each entry starting from an empty address and port 0.
+    for (const auto& [name, list] : {std::pair{"jins", &networkInputs}, std::pair{"jouts", &networkOutputs}}) {
+      if (const auto found = element.FindElement(name)) {
+        for (const auto& child : found->GetChildren()) {
+          if (!child) continue;
+          JRTP entry;
+          entry.LoadXml(*child);
+          list->push_back(std::move(entry));
         }
       }
     }
@@ -297,6 +317,9 @@ class AUX {
   // reads as 1.
   std::vector<float> channelGains;
   std::vector<float> portGains;
+  // RTP receivers feeding the bus ("jins") and senders fed by it ("jouts"), kept as read.
+  std::vector<JRTP> networkInputs;
+  std::vector<JRTP> networkOutputs;
   // The bus's panner ("pan"; null until the file or the mixer makes one): the x value of entry i of
   // its `levels` is the level (0..1) of channel or port i.
   std::shared_ptr<PAN> outputPan;

@@ -97,12 +97,16 @@ TEST(AuxXml, EverySetValueIsWrittenInOrderAndReadBack) {
   bus.outputPan->law = 3.0f;
   bus.outputPan->points = {D2D1_POINT_2F{0.25f, 0.75f}};
   bus.effects = {std::make_shared<EFFX>(), std::make_shared<EFFX>()};
+  bus.networkInputs = {JRTP{"10.0.0.2", 7900}};
+  bus.networkOutputs = {JRTP{"10.0.0.3", 7902}, JRTP{"", 0}};
   XML3::XMLElement element("a");
   bus.SaveXml(element);
   EXPECT_EQ(AttributeNames(element),
             (std::vector<std::string>{"g", "nch", "hide", "n", "gs", "mixervolumemode", "w2", "muted",
                                       "armed", "solo", "latency"}));
-  EXPECT_EQ(ChildNames(element), (std::vector<std::string>{"live", "color", "fgcolor", "pan", "effs"}));
+  EXPECT_EQ(ChildNames(element),
+            (std::vector<std::string>{"live", "color", "fgcolor", "pan", "effs", "jins", "jouts"}));
+  EXPECT_EQ(Attribute(*element.FindElement("jins")->GetChildren()[0], "port"), "7900");
   EXPECT_EQ(Attribute(element, "gs"), "1");
   EXPECT_EQ(Attribute(element, "w2"), "7");
   EXPECT_EQ(Attribute(element, "latency"), "-12345678901");
@@ -137,6 +141,12 @@ TEST(AuxXml, EverySetValueIsWrittenInOrderAndReadBack) {
   ASSERT_EQ(loaded.effects.size(), 2u);
   EXPECT_TRUE(IsEqualGUID(loaded.effects[0]->clsid, bus.effects[0]->clsid));
   EXPECT_TRUE(IsEqualGUID(loaded.effects[1]->clsid, bus.effects[1]->clsid));
+  ASSERT_EQ(loaded.networkInputs.size(), 1u);
+  EXPECT_EQ(loaded.networkInputs[0].ip, "10.0.0.2");
+  EXPECT_EQ(loaded.networkInputs[0].port, 7900);
+  ASSERT_EQ(loaded.networkOutputs.size(), 2u);
+  EXPECT_EQ(loaded.networkOutputs[0].ip, "10.0.0.3");
+  EXPECT_EQ(loaded.networkOutputs[1].port, 0);
 
   XML3::XMLElement again("a");
   loaded.SaveXml(again);

@@ -49,13 +49,21 @@
 #include "shell/W.h"
 
 // COM (multi-threaded) and Media Foundation for the lifetime of the object.
+// Wine's media pipeline finishes tearing a released source reader down on threads of its own,
+// which may still run after MFShutdown has returned; a test process that exits meanwhile can crash
+// in that teardown after every check passed. The scope therefore ends with a short wait once
+// Media Foundation has been shut down (the readers are released before the scope ends).
 struct MediaFoundationScope {
+  static constexpr DWORD kTeardownWaitMs = 500;
   MediaFoundationScope() {
     com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     started = MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET);
   }
   ~MediaFoundationScope() {
-    if (SUCCEEDED(started)) MFShutdown();
+    if (SUCCEEDED(started)) {
+      MFShutdown();
+      Sleep(kTeardownWaitMs);
+    }
     if (SUCCEEDED(com)) CoUninitialize();
   }
   MediaFoundationScope(const MediaFoundationScope&) = delete;
