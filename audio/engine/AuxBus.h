@@ -14,7 +14,6 @@
 // lock of the scene's link list (the list given). They do not allocate once the buses' buffers
 // have reached the device's sizes; exceptions (a latency holder of the wrong type, a FIFO mutex
 // that cannot be taken) reach the caller, whose catch-all ends the buffer.
-// interface-ready
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -21,7 +21,6 @@
 //   engine mutex, except where a member's comment says otherwise.
 // - Transport members written by the main thread (loop, stop position, count-in, requests) are
 //   atomics or are written only while the engine mutex is held.
-// interface-ready
 #include <windows.h>
 
 #include <atomic>

@@ -31,7 +31,6 @@
 // callback uses the sounds and the schedule; it allocates and may read files. W::ComputeClickSlice
 // on the thread that runs the device buffer, under the engine mutex; it reads the sounds and the
 // schedule and writes only AudioEngineState::click; it never allocates.
-// interface-ready
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -30,7 +30,6 @@
 //
 // Threads: see the modes. Mode 1 writes only staged lists and cursors; the merged lists, read by
 // the track render on the audio thread, are rebuilt only by modes 0 and 2.
-// interface-ready
 #include <cstdint>
 
 class AE;

@@ -172,12 +172,8 @@ TEST(NewTracks, ARecordedWavPartPlaysTheRecordedSamples) {
   scene->ModifyLinksNoResult([&](std::vector<LINK>& links) {
     std::erase_if(links, [&](const LINK& link) { return link.to.track == track; });
   });
-  // The engine's first buffer after a stopped recording comes out silent (not the part's doing: a
-  // part added after a plain stop plays from the first buffer); the check starts from a second
-  // start.
-  harness.Start(0, false);
-  harness.RunDeviceBuffer();
-  harness.Stop();
+  // From the very first buffer: the recording's input feed leaves the track's channel blocks open,
+  // and the transport start must close them.
   harness.Start(0, false);
   for (int b = 0; b < kPlayed; ++b) {
     const std::vector<float> out = harness.OutputFloats(0, harness.RunDeviceBuffer());

@@ -19,7 +19,6 @@
 // Threads: none of their own. These run on the audio threads on every sample of a mix: they never
 // allocate, lock or throw. The caller owns the target buffer for the call; a target shared across
 // threads is protected by its owner's mutex.
-// interface-ready
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

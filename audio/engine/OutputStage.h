@@ -27,7 +27,6 @@
 // log grows by one entry per clipped sample. The conversions and ComputeSpectrumFeed run on any
 // thread; ComputeSpectrumFeed makes the window and the transform plan of a size once per process
 // (under a short lock) and writes only `spectrum` and `waveform`.
-// interface-ready
 #include <cstdint>
 #include <vector>
 

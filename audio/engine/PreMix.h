@@ -32,7 +32,6 @@
 // the engine mutex. The MIDI dispatch mutex is taken after it. No allocation in steady state: the
 // outgoing list keeps its capacity, instances' queues were reserved at preparation, and waiting
 // for instances with own threads uses a fixed array of 64 handles (groups of 64).
-// interface-ready
 #include <cstdint>
 #include <memory>
 

@@ -125,6 +125,7 @@ void TRACK::BufferOp(int32_t operation, std::any argument) {
         channel.inputRead = 0;
         if (channel.fifo) {
           channel.fifo->Clear();
+          channel.fifo->CloseOpenBlocks();
         }
         break;
       case kBufferDropFifo:

@@ -25,7 +25,6 @@
 // - The other operations never allocate; those that drop FIFO data take the FIFO's mutex, since
 //   the mix may read it on another thread. The records themselves are not locked: the track's
 //   render owns them during a device buffer.
-// interface-ready
 #include <windows.h>
 
 #include <any>
@@ -191,6 +190,7 @@ enum TrackBufferOperation : int32_t {
   kBufferDropAt = 5,            // drop the FIFO data, tag = argument (uint64_t)
   kBufferEmptyWork = 6,         // empty the work buffer
   kBufferEmptyAll = 7,          // empty work and render buffers, clear inputRead, drop FIFO data
+                                // and close its open blocks
   kBufferResize = 8,            // size the records to the channel count and block length (int32_t)
   kBufferDropFifo = 9,          // drop the FIFO data
 };

@@ -16,7 +16,6 @@
 // (only the track's own render writes into its FIFOs within one device buffer, and the mix reads
 // them only after every track render of the buffer has ended). No allocation as long as the
 // records were sized by TRACK::BufferOp(8) for at least N frames.
-// interface-ready
 #include <cstdint>
 #include <cstring>
 #include <mutex>

@@ -24,7 +24,6 @@
 // track's records and effects. RunTrackEffectJobs and RunSharedEffects run on the thread of the
 // device buffer while it holds the engine mutex and the shared lock of the links. A pool is made
 // on the first buffer that needs it (allocates once) and kept by the engine state.
-// interface-ready
 #include <windows.h>
 
 #include <cstdint>

@@ -112,6 +112,14 @@ void REBUFFER::Clear() {
   UnsignalDataLocked();
 }
 
+void REBUFFER::CloseOpenBlocks() {
+  std::lock_guard lock(mutex);
+  open32.block = nullptr;
+  open32.count.store(0);
+  open64.block = nullptr;
+  open64.count.store(0);
+}
+
 void REBUFFER::Reserve(size_t bytes) {
   std::lock_guard lock(mutex);
   if (data.capacity() < bytes) {

@@ -20,7 +20,6 @@
 // sums without the mutex only while no reader consumes (the engine's readers wait for the end of
 // all track renders of a buffer). Audio-thread use never allocates as long as the queue stays
 // within the capacity reserved up front (Reserve).
-// interface-ready
 #include <windows.h>
 
 #include <atomic>
@@ -69,6 +68,11 @@ class REBUFFER {
   // Drops all pending data (the capacity stays) and resets the data-ready event. The open block
   // pointers become null; their counts are left as they are.
   void Clear();
+  // Forgets the open blocks (pointers null, counts 0), so that the next contribution opens a new
+  // block. For a transport start, while no device buffer is in progress: a block left open by a
+  // path that never closed it (the recording input feed) would otherwise swallow the first
+  // buffer's contributions once Clear dropped its data.
+  void CloseOpenBlocks();
 
   // Grows the capacity of the data to at least `bytes`, keeping the data. Not for the audio
   // thread (it may allocate).
