@@ -9,7 +9,7 @@ struct State {
   std::mutex lock;
   std::shared_ptr<XML3::XML> options;
   std::wstring notice;
-  GUID recordingSubtype = kAudioSubtypeFloat;
+  GUID recordingSubtype = kRawRecordingFormat;
 };
 
 State& TheState() {

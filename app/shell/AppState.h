@@ -45,8 +45,14 @@ inline constexpr GUID kAudioSubtypePcm = {
 inline constexpr GUID kAudioSubtypeFloat = {
     0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
-// The application's default recording subtype (kAudioSubtypeFloat until set), and the recording
-// option that switches new tracks to kAudioSubtypePcm instead.
+// The program's raw audio format id {DD8C7955-EB55-456D-8503-0C665D740035}, a recording format of
+// its own beside the audio subtypes.
+inline constexpr GUID kRawRecordingFormat = {
+    0xdd8c7955, 0xeb55, 0x456d, {0x85, 0x03, 0x0c, 0x66, 0x5d, 0x74, 0x00, 0x35}};
+
+// The application's default recording subtype (kRawRecordingFormat until set), and the recording
+// option that switches new tracks to kAudioSubtypePcm instead. New tracks also record PCM while the
+// project media sub-folders are in use (the track constructor decides that, see TRACK).
 GUID GetDefaultRecordingSubtype();
 void SetDefaultRecordingSubtype(const GUID& subtype);
 bool GetRecordAsPcm();

@@ -54,14 +54,14 @@ TEST(AppState, NoticeIsReadWholeWhileOtherThreadsReplaceIt) {
 }
 
 TEST(AppState, NewTracksRecordInTheDefaultSubtypeUnlessPcmIsChosen) {
-  EXPECT_TRUE(IsEqualGUID(GetNewTrackRecordingSubtype(), kAudioSubtypeFloat));
+  EXPECT_TRUE(IsEqualGUID(GetNewTrackRecordingSubtype(), kRawRecordingFormat));
   SetRecordAsPcm(true);
   EXPECT_TRUE(IsEqualGUID(GetNewTrackRecordingSubtype(), kAudioSubtypePcm));
   SetRecordAsPcm(false);
   const GUID custom = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
   SetDefaultRecordingSubtype(custom);
   EXPECT_TRUE(IsEqualGUID(GetNewTrackRecordingSubtype(), custom));
-  SetDefaultRecordingSubtype(kAudioSubtypeFloat);
+  SetDefaultRecordingSubtype(kRawRecordingFormat);
 }
 
 }  // namespace

@@ -51,15 +51,15 @@
 #include <memory>
 #include <vector>
 
+#include "shell/AppState.h"
+
 class AE;
 class TRACK;
 class W;
 struct LINK;
 
-// The program's raw audio format id {DD8C7955-EB55-456D-8503-0C665D740035}: recorded as one raw
+// kRawRecordingFormat (shell/AppState.h), the program's raw audio format id, is recorded as one raw
 // file per channel here.
-inline constexpr GUID kRawRecordingFormat = {
-    0xdd8c7955, 0xeb55, 0x456d, {0x85, 0x03, 0x0c, 0x66, 0x5d, 0x74, 0x00, 0x35}};
 
 // The Media Foundation audio subtype of WAVE format tag `tag` (MP3 0x55, WMA 9 0x162, AAC 0x1610,
 // FLAC 0xF1AC, Opus 0x704F, PCM 1).

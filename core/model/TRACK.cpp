@@ -15,6 +15,7 @@
 #include "model/EFFX.h"
 #include "model/PART.h"
 #include "model/VIDEODATA.h"
+#include "paths/MediaReferences.h"
 #include "shell/AppState.h"
 #include "shell/W.h"
 #include "videngine/VideoEngine.h"
@@ -60,7 +61,8 @@ TRACK::TRACK() : name(GetLocalizedString(682)) {
   // A failure leaves the all-zero GUID; the track still works, links cannot find it by GUID.
   CoCreateGuid(&g);
   color.color = TrackPaletteColor(CurrentSceneTrackCount());
-  recMode = GetNewTrackRecordingSubtype();
+  // With the project media sub-folders in use (the default) ordinary new tracks record WAV files.
+  recMode = UseMediaSubfolders ? kAudioSubtypePcm : GetNewTrackRecordingSubtype();
 }
 
 TRACK::~TRACK() {

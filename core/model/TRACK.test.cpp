@@ -10,6 +10,7 @@
 #include "model/CHORDDATA.h"
 #include "model/SceneTestSupport.h"
 #include "model/VIDEODATA.h"
+#include "paths/MediaReferences.h"
 
 namespace {
 
@@ -61,14 +62,18 @@ TEST(TrackCore, NewTrackHasTheListedDefaults) {
   EXPECT_EQ(track->mixerStrip.fader, 1.0f);
   EXPECT_EQ(track->mixerStrip.gain, 0.0f);
   EXPECT_EQ(track->color.color.a, 0.6f);
-  EXPECT_TRUE(IsEqualGUID(track->recMode, GetNewTrackRecordingSubtype()));
+  EXPECT_TRUE(IsEqualGUID(track->recMode, kAudioSubtypePcm)) << "media sub-folders in use: WAV";
   EXPECT_EQ(track->cachedChannelCount, 0u);
   EXPECT_EQ(track->forcedChannelCount, 0);
   EXPECT_TRUE(track->parts.empty() && track->laneStates.empty());
 
+  UseMediaSubfolders = false;
+  EXPECT_TRUE(IsEqualGUID(std::make_shared<TRACK>()->recMode, kRawRecordingFormat))
+      << "without media sub-folders: the default, the program's raw format";
   SetRecordAsPcm(true);
   EXPECT_TRUE(IsEqualGUID(std::make_shared<TRACK>()->recMode, kAudioSubtypePcm));
   SetRecordAsPcm(false);
+  UseMediaSubfolders = true;
 }
 
 TEST(TrackCore, NewTracksCycleThroughThePaletteByTheCurrentScenesTrackCount) {
