@@ -348,7 +348,7 @@ class W {
   void CopyInstanceOutput(VV& instance, const LINK* link, float gain, float pan, TRACK& track,
                           uint64_t channel);
   std::shared_ptr<VV> FindPluginInstance(const LINKDEVICE* device);
-  std::shared_ptr<AUX> FindBusForDevice(const LINKDEVICE* device);
+  std::shared_ptr<AUX> FindUnmutedAux(const GUID* id);
   // Link mixing, stage 16 of the mix (audio/engine/LinkMixing.h).
   void MixLinks(const std::vector<LINK>& links, uint64_t blockLength, DWORD tickCount);
   // Pre-mix step and MIDI preparation (audio/engine/PreMix.h, MidiPreparation.h).
@@ -489,6 +489,18 @@ class W {
   std::vector<std::shared_ptr<struct TrackRecording>> retiredRecordings;
   SRWLOCK retiredRecordingsLock = SRWLOCK_INIT;
 
+  // --- Main-window operations (audio/engine/WindowOperations.h) ---
+  // The n-th (from 0) instance of vsts with an orchestra number above 0 and orchestra type `type`.
+  std::shared_ptr<VV> FindOrchestraPlugin(int32_t type, size_t n);
+  // The handle (HMIDIIN) of the first open input of midiInputs with `deviceId`; null when none.
+  struct HMIDIIN__* FindOpenMidiInput(UINT deviceId);
+  // Appends a non-empty batch to controllerMappings and raises controllerMappingChanges by one
+  // (app/shell/ShellServices.cpp; main thread).
+  void AppendControllerMappings(const std::vector<std::shared_ptr<CONTROLLER_MAPPINGS>>& mappings);
+  uint32_t controllerMappingChanges = 0;
+  // The main window's client rectangle less the content margins (MainContentMargins in
+  // app/shell/ShellServices.h), also stored in *out when given; relative: moved to left 0. Main thread.
+  RECT GetContentRect(RECT* out, bool relative);
   // --- The containers that the project document stores at its root (main thread) ---
   // The application's After-Effects-style and OpenFX plug-ins (stored, never read back).
   std::vector<PluginFileEntry> aeffs;

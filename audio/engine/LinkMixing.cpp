@@ -146,7 +146,7 @@ void W::MixLinks(const std::vector<LINK>& links, uint64_t blockLength, DWORD tic
           link.to.device->kind != kLinkDeviceAux) {
         continue;
       }
-      const std::shared_ptr<AUX> bus = FindBusForDevice(link.to.device.get());
+      const std::shared_ptr<AUX> bus = FindUnmutedAux(link.to.device ? &link.to.device->g : nullptr);
       const void* input = ConvertedInput(*state, device, link.from.port->index);
       if (!bus || !input || link.to.ci >= bus->channels) continue;
       if (device.wide) {
@@ -161,7 +161,7 @@ void W::MixLinks(const std::vector<LINK>& links, uint64_t blockLength, DWORD tic
     TRACK* track = fromTrack ? link.from.track.get() : link.to.track.get();
     const uint64_t ch = fromTrack ? link.from.ci : link.to.ci;
     if (fromTrack && !link.to.device) continue;
-    const std::shared_ptr<AUX> bus = FindBusForDevice(link.to.device.get());
+    const std::shared_ptr<AUX> bus = FindUnmutedAux(link.to.device ? &link.to.device->g : nullptr);
     TrackRenderState* render = GetTrackRenderState(*track);
 
     if (!fromTrack) {
@@ -277,7 +277,7 @@ void W::MixLinks(const std::vector<LINK>& links, uint64_t blockLength, DWORD tic
   for (const LINK& link : links) {
     if (link.from.track || link.to.track || !IsAudioDevicePort(link.from) || !link.from.port->output) continue;
     if (!link.to.device || link.to.device->kind != kLinkDeviceAux) continue;
-    const std::shared_ptr<AUX> bus = FindBusForDevice(link.to.device.get());
+    const std::shared_ptr<AUX> bus = FindUnmutedAux(link.to.device ? &link.to.device->g : nullptr);
     if (!bus || link.to.ci >= bus->channels) continue;
     const uint64_t k = device.inputs + link.from.port->index;
     if (k >= static_cast<uint64_t>(device.inputs) + device.outputs) continue;

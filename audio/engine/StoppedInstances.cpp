@@ -125,17 +125,6 @@ std::shared_ptr<VV> W::FindPluginInstance(const LINKDEVICE* device) {
   return nullptr;
 }
 
-std::shared_ptr<AUX> W::FindBusForDevice(const LINKDEVICE* device) {
-  if (!device) return nullptr;
-  for (const auto& scene : scenes) {
-    if (!scene) continue;
-    for (const auto& bus : scene->aux) {
-      if (bus && !bus->muted && IsEqualGUID(bus->g, device->g)) return bus;
-    }
-  }
-  return nullptr;
-}
-
 void W::CopyInstanceOutput(VV& instance, const LINK* link, float gain, float pan, TRACK& track, uint64_t channel) {
   uint64_t index = 0;
   if (link && link->from.port) {

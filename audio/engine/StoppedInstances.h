@@ -19,8 +19,7 @@
 //   track channel's work block (TRACKCHANNEL::work, engine width, one device buffer) at
 //   PanGain(gain, pan, channel), replacing what the block held.
 // - W::FindPluginInstance(device): the instance of W::vsts with the device's GUID, or null.
-// - W::FindBusForDevice(device): the first bus, over every scene of W::scenes, with the device's
-//   GUID that is not muted, or null.
+// - The bus a link names is found by W::FindUnmutedAux (audio/engine/WindowOperations.h).
 //
 // Instances are read in process only: an out-of-process instance has no sample blocks here and
 // sends nothing. An instance is "active" while it has a host object.

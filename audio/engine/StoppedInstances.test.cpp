@@ -188,9 +188,9 @@ TEST(StoppedInstances, BusesAndInstancesAreFoundByTheDeviceGuid) {
   f.scene->aux.push_back(muted);
   other->aux.push_back(open);
   device->g = muted->g;
-  EXPECT_EQ(f.app->FindBusForDevice(device.get()), open);
+  EXPECT_EQ(f.app->FindUnmutedAux(&device->g), open);
   open->muted = 1;
-  EXPECT_EQ(f.app->FindBusForDevice(device.get()), nullptr);
+  EXPECT_EQ(f.app->FindUnmutedAux(&device->g), nullptr);
 }
 
 }  // namespace
